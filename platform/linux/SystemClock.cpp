@@ -1,0 +1,40 @@
+#include "platform/Clock.h"
+
+#include <ctime>
+#include <sys/time.h>
+
+namespace platform {
+
+namespace {
+
+class LinuxClock final : public Clock {
+public:
+    SystemTime localTime() const override
+    {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::tm parts{};
+        localtime_r(&now.tv_sec, &parts);
+        SystemTime t;
+        t.wYear = static_cast<std::uint16_t>(parts.tm_year + 1900);
+        t.wMonth = static_cast<std::uint16_t>(parts.tm_mon + 1);
+        t.wDayOfWeek = static_cast<std::uint16_t>(parts.tm_wday);
+        t.wDay = static_cast<std::uint16_t>(parts.tm_mday);
+        t.wHour = static_cast<std::uint16_t>(parts.tm_hour);
+        t.wMinute = static_cast<std::uint16_t>(parts.tm_min);
+        // A leap second shows as 60 here; the program's times stop at 59.
+        t.wSecond = static_cast<std::uint16_t>(parts.tm_sec > 59 ? 59 : parts.tm_sec);
+        t.wMilliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
+        return t;
+    }
+};
+
+}  // namespace
+
+const Clock& systemClock()
+{
+    static const LinuxClock clock;
+    return clock;
+}
+
+}  // namespace platform

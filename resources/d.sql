@@ -1,0 +1,16 @@
+-- The action list. Ids 1 to 5 are the built-in power actions; id 6 does
+-- nothing at all, so that a user can try the timer safely. Rows added by
+-- the program get their id from SQLite and leave description empty.
+CREATE TABLE action (
+    id          INTEGER PRIMARY KEY AUTOINCREMENT,
+    aname       TEXT,
+    run         TEXT,
+    description TEXT
+);
+INSERT INTO action (id, aname, run, description) VALUES
+    (1, '关机', '', '关闭计算机并切断电源'),
+    (2, '重新启动', '', '关闭计算机后重新启动'),
+    (3, '注销', '', '结束当前用户的会话'),
+    (4, '休眠', '', '保存内存内容到磁盘后关机'),
+    (5, '待机', '', '进入低功耗的睡眠状态'),
+    (6, '试运行', '', '只计时，不执行任何操作');

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what Vesper needs to build, run and test on Debian 12.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  qt6-base-dev libgl-dev
+  libsqlite3-dev
+  libgtest-dev
+  fonts-wqy-microhei
+  xvfb xauth
+  dbus python3-dbusmock
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null; then
+    sudo="sudo"
+  else
+    echo "Vesper needs these packages, and installing them needs root: ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+if ! $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null; then
+  echo "Could not install: ${missing[*]}. Check the network and apt sources, then run this again." >&2
+  exit 1
+fi

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+namespace testing_support {
+
+// A clock that stands still until a test moves it.
+class FakeClock final : public platform::Clock {
+public:
+    FakeClock() = default;
+    FakeClock(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0)
+    {
+        set(year, month, day, hour, minute, second, ms);
+    }
+
+    platform::SystemTime localTime() const override { return now_; }
+
+    // Sets the date and time; the day of week is worked out from the date.
+    void set(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0);
+
+    // Moves the clock on by a number of milliseconds, across days, months
+    // and years as needed.
+    void advanceMs(long long ms);
+    void advanceDays(int days) { advanceMs(days * 86400000LL); }
+
+private:
+    platform::SystemTime now_;
+};
+
+// Puts a clock in place of the system clock for as long as it lives.
+class ScopedLocalClock {
+public:
+    explicit ScopedLocalClock(const platform::Clock& clock) { platform::setLocalClock(&clock); }
+    ~ScopedLocalClock() { platform::setLocalClock(nullptr); }
+    ScopedLocalClock(const ScopedLocalClock&) = delete;
+    ScopedLocalClock& operator=(const ScopedLocalClock&) = delete;
+};
+
+}  // namespace testing_support
