@@ -1,0 +1,201 @@
+#include "controls/DialogTemplate.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+#include <QWidget>
+
+static void initResources()
+{
+    Q_INIT_RESOURCE(vesper);
+}
+
+DialogTemplate DialogTemplate::load(int id)
+{
+    initResources();
+    QFile file(QStringLiteral(":/vesper/dialogs/%1.json").arg(id));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return fromJson(file.readAll());
+}
+
+DialogTemplate DialogTemplate::fromJson(const QByteArray& json)
+{
+    DialogTemplate dialog;
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    dialog.id = root.value("id").toInt();
+    dialog.caption = root.value("caption").toString();
+    const QJsonArray size = root.value("size").toArray();
+    dialog.size = QSize(size.at(0).toInt(), size.at(1).toInt());
+    const QJsonObject font = root.value("font").toObject();
+    dialog.fontFace = font.value("face").toString();
+    dialog.fontPoints = font.value("points").toInt(9);
+    for (const QJsonValue& value : root.value("controls").toArray()) {
+        const QJsonObject c = value.toObject();
+        ControlTemplate control;
+        control.id = c.value("id").toInt(-1);
+        control.kind = c.value("kind").toString();
+        control.className = c.value("class").toString();
+        control.caption = c.value("caption").toString();
+        const QJsonArray r = c.value("rect").toArray();
+        control.rect = QRect(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt(), r.at(3).toInt());
+        for (const QJsonValue& word : c.value("style").toArray())
+            control.style << word.toString();
+        dialog.controls.push_back(control);
+    }
+    return dialog;
+}
+
+DialogUnits::DialogUnits(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    baseX_ = (metrics.horizontalAdvance(alphabet) / 26 + 1) / 2;
+    baseY_ = metrics.height();
+}
+
+QRect DialogUnits::toPixels(const QRect& units) const
+{
+    // Rounded the same way as the dialog manager's MulDiv.
+    auto x = [this](int v) { return (v * baseX_ + 2) / 4; };
+    auto y = [this](int v) { return (v * baseY_ + 4) / 8; };
+    const int left = x(units.x());
+    const int top = y(units.y());
+    return QRect(left, top, x(units.x() + units.width()) - left, y(units.y() + units.height()) - top);
+}
+
+QSize DialogUnits::toPixels(const QSize& units) const
+{
+    return toPixels(QRect(QPoint(0, 0), units)).size();
+}
+
+QFont dialogFont(const DialogTemplate& dialog)
+{
+    const QStringList families = QFontDatabase::families();
+    QStringList candidates{dialog.fontFace};
+    if (dialog.fontFace == QStringLiteral("宋体"))
+        candidates << QStringLiteral("SimSun") << QStringLiteral("NSimSun");
+    candidates << QStringLiteral("WenQuanYi Micro Hei") << QStringLiteral("Noto Sans CJK SC")
+               << QStringLiteral("Noto Sans SC") << QStringLiteral("WenQuanYi Zen Hei");
+    for (const QString& family : candidates) {
+        if (families.contains(family)) {
+            QFont font(family);
+            font.setPointSize(dialog.fontPoints);
+            return font;
+        }
+    }
+    QFont font;
+    font.setPointSize(dialog.fontPoints);
+    return font;
+}
+
+void DialogBuilder::registerClass(const QString& className, Factory factory)
+{
+    factories_[className] = std::move(factory);
+}
+
+namespace {
+
+QWidget* makePlainControl(const ControlTemplate& c, QWidget* parent)
+{
+    if (c.kind == QLatin1String("button")) {
+        auto* button = new QPushButton(c.caption, parent);
+        // Enter never presses a button in this program's windows.
+        button->setAutoDefault(false);
+        return button;
+    }
+    if (c.kind == QLatin1String("checkbox"))
+        return new QCheckBox(c.caption, parent);
+    if (c.kind == QLatin1String("radio")) {
+        auto* radio = new QRadioButton(c.caption, parent);
+        if (c.hasStyle("notabstop"))
+            radio->setFocusPolicy(Qt::ClickFocus);
+        return radio;
+    }
+    if (c.kind == QLatin1String("groupbox"))
+        return new QGroupBox(c.caption, parent);
+    if (c.kind == QLatin1String("combobox"))
+        return new QComboBox(parent);
+    if (c.kind == QLatin1String("timepicker")) {
+        auto* picker = new QTimeEdit(parent);
+        picker->setDisplayFormat(QStringLiteral("H:mm:ss"));
+        if (c.hasStyle("right"))
+            picker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return picker;
+    }
+    if (c.kind == QLatin1String("datepicker")) {
+        auto* picker = new QDateEdit(parent);
+        picker->setDisplayFormat(QStringLiteral("yyyy/M/d"));
+        picker->setCalendarPopup(true);
+        return picker;
+    }
+    if (c.kind == QLatin1String("icon")) {
+        auto* label = new QLabel(parent);
+        label->setPixmap(QIcon(QStringLiteral(":/vesper/icons/%1.png").arg(c.caption)).pixmap(32, 32));
+        return label;
+    }
+    auto* label = new QLabel(c.caption, parent);
+    if (c.hasStyle("noprefix"))
+        label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+std::map<int, QWidget*> DialogBuilder::build(const DialogTemplate& dialog, QWidget* host) const
+{
+    const QFont font = dialogFont(dialog);
+    host->setFont(font);
+    const DialogUnits units(font);
+    if (!dialog.caption.isEmpty())
+        host->setWindowTitle(dialog.caption);
+
+    std::map<int, QWidget*> byId;
+    QWidget* previous = nullptr;
+    std::vector<QWidget*> frames;
+    for (const ControlTemplate& c : dialog.controls) {
+        QWidget* widget = nullptr;
+        const auto factory = factories_.find(c.className);
+        if (!c.className.isEmpty() && factory != factories_.end())
+            widget = factory->second(c, host);
+        if (!widget)
+            widget = makePlainControl(c, host);
+        widget->setObjectName(QStringLiteral("control%1").arg(c.id));
+        widget->setProperty("controlId", c.id);
+
+        QRect rect = units.toPixels(c.rect);
+        // A drop-down list's template height includes its open list; the
+        // closed box is as tall as its own text needs.
+        if (c.kind == QLatin1String("combobox"))
+            rect.setHeight(widget->sizeHint().height());
+        widget->setGeometry(rect);
+
+        if (c.kind == QLatin1String("groupbox"))
+            frames.push_back(widget);
+        if (previous && widget->focusPolicy() != Qt::NoFocus)
+            QWidget::setTabOrder(previous, widget);
+        if (widget->focusPolicy() != Qt::NoFocus)
+            previous = widget;
+        if (c.id != -1)
+            byId[c.id] = widget;
+    }
+    // Group boxes only frame the controls around them; they must never
+    // cover one.
+    for (QWidget* frame : frames)
+        frame->lower();
+    host->resize(units.toPixels(dialog.size));
+    return byId;
+}
