@@ -1,0 +1,97 @@
+#include "schedule/ScheduleCheck.h"
+
+#include "platform/ExecutablePath.h"
+#include "storage/CppSQLite3.h"
+#include "storage/Ini.h"
+#include "timevalue/OleDateTime.h"
+
+#include <array>
+#include <utility>
+
+ScheduleCheck::ScheduleCheck(const CIni& settings, std::string folder)
+    : settings_(settings), folder_(std::move(folder))
+{
+}
+
+std::string ScheduleCheck::DateKey(const platform::SystemTime& day)
+{
+    COleDateTime date;
+    date.SetDate(day.wYear, day.wMonth, day.wDay);
+    return date.Format("%m-%d-%Y");
+}
+
+bool ScheduleCheck::IsScheduledToday(int page, const platform::SystemTime& today)
+{
+    const int weekday = today.wDayOfWeek;  // 0 = Sunday
+    switch (page) {
+    case PageDaily:
+        return dailyRule(weekday);
+    case PageWeekly:
+        return weeklyRule(weekday);
+    case PageMonthly:
+        return monthlyRule(DateKey(today));
+    case PageYearly:
+        return settings_.ReadText("Yearly", "date") == DateKey(today);
+    default:
+        return false;
+    }
+}
+
+bool ScheduleCheck::dailyRule(int weekday) const
+{
+    const std::string type = settings_.ReadText("Daily", "Type");
+    const bool weekend = weekday == 6 || weekday == 0;
+    if (type == "EveryDay")
+        return true;
+    if (type == "No67")
+        return !weekend;
+    if (type == "No7")
+        return weekday != 0;
+    if (type == "Only6")
+        return weekday == 6;
+    if (type == "Only7")
+        return weekday == 0;
+    if (type == "Only67")
+        return weekend;
+    return false;
+}
+
+bool ScheduleCheck::weeklyRule(int weekday) const
+{
+    // W1 is Monday and W7 Sunday, while the system counts from Sunday = 0.
+    static const std::array<std::pair<const char*, int>, 7> days{{
+        {"W1", 1}, {"W2", 2}, {"W3", 3}, {"W4", 4}, {"W5", 5}, {"W6", 6}, {"W7", 0},
+    }};
+    std::array<std::string, 7> values;
+    for (size_t i = 0; i < days.size(); ++i)
+        values[i] = settings_.ReadText("Weekly", days[i].first);
+    for (size_t i = 0; i < days.size(); ++i) {
+        if (values[i] == "1" && days[i].second == weekday)
+            return true;
+    }
+    return false;
+}
+
+bool ScheduleCheck::monthlyRule(const std::string& todayKey)
+{
+    monthlyError_.clear();
+    const std::string path = folder_ + platform::pathSeparator() + "monthly.db3";
+    try {
+        // A connection of its own, closed on every way out: the monthly
+        // page keeps another one open on the same file.
+        CppSQLite3DB db;
+        db.Open(path, /*mustExist=*/true);
+        CppSQLite3Query rows = db.Query("select * from  monthly");
+        while (!rows.IsAtEnd()) {
+            const std::optional<std::string> date = rows.TextOf("date");
+            if (date && *date == todayKey)
+                return true;
+            rows.Advance();
+        }
+        rows.Release();
+        return false;
+    } catch (const CppSQLite3Exception& e) {
+        monthlyError_ = path + ": " + e.errorMessage();
+        return false;
+    }
+}
