@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// The few file-system services the settings file needs, kept apart from its
+// text handling so that only this seam knows the operating system.
+namespace storage::inifile {
+
+// Settings files are small; anything beyond this is not one of ours, and
+// refusing it keeps a stray huge file from exhausting memory.
+constexpr std::size_t kMaxFileSize = 64u * 1024u * 1024u;
+
+struct ReadResult {
+    enum Status { Ok, Missing, Failed };
+    Status status = Missing;
+    std::string bytes;
+    std::string error;
+};
+
+// The whole file; Missing when it does not exist (a fresh installation).
+ReadResult readAll(const std::string& path);
+
+// Given the current bytes (empty when the file does not exist), returns the
+// new bytes, or nothing to leave the file alone.
+using Edit = std::function<std::optional<std::string>(const std::string& current)>;
+
+// Runs a read-modify-write of the file while holding a lock shared with
+// every other process that edits it this way, and replaces the file whole:
+// readers and a crash at any moment see either the old text or the new.
+// A symbolic link is followed, so the link stays and its target changes.
+// Returns false with a reason when the file was left unchanged by a failure.
+bool update(const std::string& path, const Edit& edit, std::string& error);
+
+}  // namespace storage::inifile
