@@ -1,0 +1,173 @@
+#include "schedule/ScheduleCheck.h"
+#include "storage/CppSQLite3.h"
+#include "storage/Ini.h"
+#include "support/FakeClock.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using testing_support::FakeClock;
+
+namespace {
+
+platform::SystemTime day(int year, int month, int dayOfMonth)
+{
+    return FakeClock(year, month, dayOfMonth, 23, 0, 0).localTime();
+}
+
+class ScheduleCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        settings_.SetPath(path("config.ini"));
+    }
+
+    std::string path(const char* name) const { return folder_.filePath(name).toStdString(); }
+
+    void monthlyRows(const std::vector<const char*>& dates)
+    {
+        CppSQLite3DB db;
+        db.Open(path("monthly.db3"));
+        db.Query("create table monthly (date text)").Release();
+        for (const char* date : dates) {
+            if (date)
+                db.Query("insert into monthly (date) values (?)", {date}).Release();
+            else
+                db.Query("insert into monthly (date) values (NULL)").Release();
+        }
+    }
+
+    bool check(int page, const platform::SystemTime& today)
+    {
+        ScheduleCheck schedule(settings_, folder_.path().toStdString());
+        const bool answer = schedule.IsScheduledToday(page, today);
+        lastError_ = schedule.MonthlyError();
+        return answer;
+    }
+
+    QTemporaryDir folder_;
+    CIni settings_;
+    std::string lastError_;
+};
+
+// 15 to 21 December 2025 run from Monday to Sunday.
+const platform::SystemTime Monday = day(2025, 12, 15);
+const platform::SystemTime Wednesday = day(2025, 12, 17);
+const platform::SystemTime Saturday = day(2025, 12, 20);
+const platform::SystemTime Sunday = day(2025, 12, 21);
+
+TEST_F(ScheduleCheckTest, DailyRulesByWeekday)
+{
+    struct Case {
+        const char* type;
+        bool monday, wednesday, saturday, sunday;
+    };
+    const Case cases[] = {
+        {"EveryDay", true, true, true, true},
+        {"No67", true, true, false, false},
+        {"No7", true, true, true, false},
+        {"Only6", false, false, true, false},
+        {"Only7", false, false, false, true},
+        {"Only67", false, false, true, true},
+        {"everyday", false, false, false, false},  // compared with case
+        {"", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        settings_.WriteText("Daily", "Type", c.type);
+        EXPECT_EQ(check(PageDaily, Monday), c.monday) << c.type;
+        EXPECT_EQ(check(PageDaily, Wednesday), c.wednesday) << c.type;
+        EXPECT_EQ(check(PageDaily, Saturday), c.saturday) << c.type;
+        EXPECT_EQ(check(PageDaily, Sunday), c.sunday) << c.type;
+    }
+}
+
+TEST_F(ScheduleCheckTest, NoSettingsFileMatchesNoRule)
+{
+    for (int page : {PageDaily, PageWeekly, PageYearly})
+        EXPECT_FALSE(check(page, Monday)) << page;
+}
+
+TEST_F(ScheduleCheckTest, WeeklyKeysRunFromMondayToSunday)
+{
+    settings_.WriteText("Weekly", "W7", "1");
+    for (const char* key : {"W1", "W2", "W3", "W4", "W5", "W6"})
+        settings_.WriteText("Weekly", key, "0");
+    EXPECT_TRUE(check(PageWeekly, Sunday));
+    EXPECT_FALSE(check(PageWeekly, Saturday));
+    EXPECT_FALSE(check(PageWeekly, Monday));
+
+    settings_.WriteText("Weekly", "W1", "1");
+    EXPECT_TRUE(check(PageWeekly, Monday));
+
+    settings_.WriteText("Weekly", "W3", "yes");
+    EXPECT_FALSE(check(PageWeekly, Wednesday));
+}
+
+TEST_F(ScheduleCheckTest, YearlyDateMatchesThatDayOnly)
+{
+    settings_.WriteText("Yearly", "date", "12-25-2025");
+    EXPECT_TRUE(check(PageYearly, day(2025, 12, 25)));
+    EXPECT_FALSE(check(PageYearly, day(2026, 12, 25)));
+    EXPECT_FALSE(check(PageYearly, day(2025, 12, 24)));
+}
+
+TEST_F(ScheduleCheckTest, MonthlyRowsMatchTheirWholeDateKey)
+{
+    monthlyRows({"01-02-2025", nullptr, "7-4-2025", "07-04-2025"});
+    EXPECT_TRUE(check(PageMonthly, day(2025, 7, 4)));
+    EXPECT_FALSE(check(PageMonthly, day(2026, 7, 4)));
+    EXPECT_FALSE(check(PageMonthly, day(2025, 7, 5)));
+    EXPECT_TRUE(lastError_.empty());
+}
+
+TEST_F(ScheduleCheckTest, ARuleChangedBetweenChecksCountsAtTheNextOne)
+{
+    settings_.WriteText("Daily", "Type", "Only6");
+    EXPECT_FALSE(check(PageDaily, Monday));
+    settings_.WriteText("Daily", "Type", "No67");
+    EXPECT_TRUE(check(PageDaily, Monday));
+
+    monthlyRows({});
+    EXPECT_FALSE(check(PageMonthly, Monday));
+    CppSQLite3DB db;
+    db.Open(path("monthly.db3"));
+    db.Query("insert into monthly (date) values (?)", {"12-15-2025"}).Release();
+    EXPECT_TRUE(check(PageMonthly, Monday));
+}
+
+TEST_F(ScheduleCheckTest, PagesOutsideTheFourAreNeverScheduled)
+{
+    settings_.WriteText("Daily", "Type", "EveryDay");
+    EXPECT_FALSE(check(4, Monday));
+    EXPECT_FALSE(check(-1, Monday));
+    EXPECT_FALSE(check(7, Monday));
+}
+
+TEST_F(ScheduleCheckTest, AnUnreadableMonthlyDatabaseAnswersFalseAndSaysWhy)
+{
+    // Missing file: nothing is created in its place.
+    EXPECT_FALSE(check(PageMonthly, Monday));
+    EXPECT_NE(lastError_.find("monthly.db3"), std::string::npos);
+    EXPECT_FALSE(QFile::exists(folder_.filePath("monthly.db3")));
+
+    // A file that is not a database.
+    std::ofstream(path("monthly.db3")) << "this is not a database, just some text\n";
+    EXPECT_FALSE(check(PageMonthly, Monday));
+    EXPECT_FALSE(lastError_.empty());
+
+    // A database without the table.
+    QFile::remove(folder_.filePath("monthly.db3"));
+    {
+        CppSQLite3DB db;
+        db.Open(path("monthly.db3"));
+        db.Query("create table other (x text)").Release();
+    }
+    EXPECT_FALSE(check(PageMonthly, Monday));
+    EXPECT_FALSE(lastError_.empty());
+}
+
+}  // namespace
