@@ -1,0 +1,1 @@
+#include "timevalue/OleDateTimeEx.h"
