@@ -84,7 +84,9 @@ public:
     std::string Format(const char* format) const;
 
     // Reads ordinary numeric dates and times: "12/25/2024", "2024-12-25",
-    // "12-25-2024", "7:30 PM", "18:00:05", "2024-12-25 18:00" and the like.
+    // "12-25-2024", "7:30 PM", "7 PM", "18:00:05", "2024-12-25 18:00" and the
+    // like. Two-digit years fall in 1930..2029; a month and day alone
+    // ("12/25") are in this year by the local clock; month comes before day.
     // A date alone is at 00:00; a time alone is on 30 December 1899. Flags
     // VAR_TIMEVALUEONLY and VAR_DATEVALUEONLY take only that half. Returns
     // false and makes the value invalid (its day count kept) on any other text.
