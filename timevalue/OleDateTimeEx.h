@@ -152,9 +152,11 @@ private:
     // Which holiday a name stands for, in any letter case.
     static HolidayKind HolidayFromName(const std::string& name);
 
-    bool datePhrase(const std::string& text, COleDateTime& result, int depth) const;
-    bool timePhrase(const std::string& text, COleDateTime& result, int depth) const;
-    bool dateOrTime(const std::string& text, COleDateTime& result, int depth) const;
+    // `depth` counts the phrases the text sits inside; `calls` what is left
+    // of the work one reading may do.
+    bool datePhrase(const std::string& text, COleDateTime& result, int depth, int& calls) const;
+    bool timePhrase(const std::string& text, COleDateTime& result, int depth, int& calls) const;
+    bool dateOrTime(const std::string& text, COleDateTime& result, int depth, int& calls) const;
     int applyHourRule(int hour, int digits) const;
     bool parsePrepared(const std::string& text, unsigned long flags, COleDateTime& result) const;
 

@@ -8,10 +8,12 @@
 
 namespace {
 
-// Phrases nest ("2 DAYS AFTER NEXT FRIDAY + 1") and each level may try two
-// shorter texts, so both the nesting and the text are kept to what a person
-// would type; anything beyond is no phrase.
+// Phrases nest ("2 DAYS AFTER NEXT FRIDAY + 1") and each level may try
+// several shorter texts, so the work grows fast with the nesting. The
+// nesting, the length and the number of phrases tried for one text are held
+// to far more than a person types; anything beyond is no phrase.
 constexpr int kMaxDepth = 8;
+constexpr int kMaxCalls = 400;
 constexpr std::size_t kMaxPhraseLength = 256;
 
 // A count larger than any date range; keeps the arithmetic on counts far
@@ -158,36 +160,40 @@ bool COleDateTimeEx::ParseDateTime(const char* text, unsigned long flags, unsign
 
 bool COleDateTimeEx::parsePrepared(const std::string& text, unsigned long flags, COleDateTime& result) const
 {
+    int calls = kMaxCalls;
     if (flags == VAR_DATEVALUEONLY)
-        return datePhrase(text, result, 0);
+        return datePhrase(text, result, 0, calls);
     if (flags == VAR_TIMEVALUEONLY)
-        return timePhrase(text, result, 0);
-    return dateOrTime(text, result, 0);
+        return timePhrase(text, result, 0, calls);
+    return dateOrTime(text, result, 0, calls);
 }
 
 bool COleDateTimeEx::ParseDatePhrase(const std::string& text, COleDateTime& result) const
 {
-    return datePhrase(text, result, 0);
+    int calls = kMaxCalls;
+    return datePhrase(text, result, 0, calls);
 }
 
 bool COleDateTimeEx::ParseTimePhrase(const std::string& text, COleDateTime& result) const
 {
-    return timePhrase(text, result, 0);
+    int calls = kMaxCalls;
+    return timePhrase(text, result, 0, calls);
 }
 
 bool COleDateTimeEx::ParseDateOrTime(const std::string& text, COleDateTime& result) const
 {
-    return dateOrTime(text, result, 0);
+    int calls = kMaxCalls;
+    return dateOrTime(text, result, 0, calls);
 }
 
-bool COleDateTimeEx::dateOrTime(const std::string& text, COleDateTime& result, int depth) const
+bool COleDateTimeEx::dateOrTime(const std::string& text, COleDateTime& result, int depth, int& calls) const
 {
-    return datePhrase(text, result, depth) || timePhrase(text, result, depth);
+    return datePhrase(text, result, depth, calls) || timePhrase(text, result, depth, calls);
 }
 
-bool COleDateTimeEx::datePhrase(const std::string& rawText, COleDateTime& result, int depth) const
+bool COleDateTimeEx::datePhrase(const std::string& rawText, COleDateTime& result, int depth, int& calls) const
 {
-    if (depth > kMaxDepth || rawText.size() > kMaxPhraseLength)
+    if (depth > kMaxDepth || rawText.size() > kMaxPhraseLength || --calls < 0)
         return false;
     const std::string text = NormalizeText(rawText, true);
 
@@ -368,7 +374,7 @@ bool COleDateTimeEx::datePhrase(const std::string& rawText, COleDateTime& result
             if (!StartsWithWord(rest, offset.word))
                 continue;
             COleDateTime inner;
-            if (dateOrTime(rest.substr(std::min(rest.size(), std::string(offset.word).size())), inner, depth + 1)) {
+            if (dateOrTime(rest.substr(std::min(rest.size(), std::string(offset.word).size())), inner, depth + 1, calls)) {
                 const long long amount = n * offset.factor;
                 if (offset.unit == Days)
                     return answer(plusDays(inner, offset.sign * amount));
@@ -420,7 +426,7 @@ bool COleDateTimeEx::datePhrase(const std::string& rawText, COleDateTime& result
                 break;
             }
             COleDateTime inner;
-            if (dateOrTime(other, inner, depth + 1))
+            if (dateOrTime(other, inner, depth + 1, calls))
                 return answer(plusDays(inner, separator.sign * days));
             break;
         }
@@ -516,9 +522,9 @@ int COleDateTimeEx::applyHourRule(int hour, int digits) const
     }
 }
 
-bool COleDateTimeEx::timePhrase(const std::string& rawText, COleDateTime& result, int depth) const
+bool COleDateTimeEx::timePhrase(const std::string& rawText, COleDateTime& result, int depth, int& calls) const
 {
-    if (depth > kMaxDepth || rawText.size() > kMaxPhraseLength)
+    if (depth > kMaxDepth || rawText.size() > kMaxPhraseLength || --calls < 0)
         return false;
     const std::string text = NormalizeText(rawText, true);
     const auto answer = [&result](const COleDateTime& value) {
@@ -582,7 +588,7 @@ bool COleDateTimeEx::timePhrase(const std::string& rawText, COleDateTime& result
                 if (n < 1 || n > 58)
                     return false;
                 COleDateTime inner;
-                if (!timePhrase(rest.substr(std::min(rest.size(), std::string(relation.word).size())), inner, depth + 1))
+                if (!timePhrase(rest.substr(std::min(rest.size(), std::string(relation.word).size())), inner, depth + 1, calls))
                     return false;
                 return answer(plusMinutes(inner, relation.sign * n));
             }
@@ -591,7 +597,7 @@ bool COleDateTimeEx::timePhrase(const std::string& rawText, COleDateTime& result
 
         if (startsWith(text, "HALF PAST ")) {
             COleDateTime inner;
-            if (!timePhrase(text.substr(10), inner, depth + 1))
+            if (!timePhrase(text.substr(10), inner, depth + 1, calls))
                 return false;
             return answer(plusMinutes(inner, 30));
         }
