@@ -5,6 +5,26 @@
 // session manager. Header only, so any test program can include it as
 // "power/DbusMockFixture.h" without a build change.
 //
+// From another test folder:
+//
+//   #include "power/DbusMockFixture.h"
+//   #include "platform/linux/DBusPowerActions.h"
+//
+//   class EndToEnd : public testing_support::DbusMockFixture {};
+//   TEST_F(EndToEnd, ShutsDownWhenTheCountdownEnds) {
+//       platform::DBusPowerActions power(mocks.systemBus(), mocks.sessionBus());
+//       ... hand `power` to the window, click Start, move the clock ...
+//       EXPECT_EQ(mocks.logindCalls(), QStringList{"PowerOff(true)"});
+//   }
+//
+// or keep a testing_support::PowerMockEnvironment as a member of a fixture
+// of one's own and call start() from its SetUp. The test program needs only
+// vesper_platform (for Qt D-Bus). start() also points DBUS_SYSTEM_BUS_ADDRESS
+// and DBUS_SESSION_BUS_ADDRESS of the test process at the private buses, so
+// platform::systemPowerActions() lands on the mocks too, provided nothing in
+// the process touched the default buses before; handing the window an
+// instance bound to mocks.systemBus() is the sure way.
+//
 // Each bus is a dbus-daemon of its own with a configuration written to a
 // fresh temporary folder: no service activation, so nothing real can be
 // started on it. Children are told to die with the test process, so a
@@ -13,7 +33,6 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
