@@ -2,8 +2,6 @@
 
 #include "storage/IniFileIo.h"
 
-#include <QString>
-
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -26,41 +24,23 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-bool isAscii(std::string_view text)
-{
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 char lowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Names are nearly always ASCII; other UTF-8 names are folded by Qt so that
-// e.g. a Cyrillic section written in another case still matches. Bytes that
-// are not UTF-8 only ever match themselves.
+// Every name the program uses is ASCII. Other bytes must match exactly:
+// folding them would need Unicode tables, and the settings code stays free
+// of libraries so that it costs nothing to load.
 bool sameName(std::string_view a, std::string_view b)
 {
-    if (a.size() == b.size()) {
-        bool equal = true;
-        for (std::size_t i = 0; i < a.size() && equal; ++i)
-            equal = lowerAscii(a[i]) == lowerAscii(b[i]);
-        if (equal)
-            return true;
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
     }
-    if (isAscii(a) && isAscii(b))
-        return false;
-    const QByteArray rawA(a.data(), static_cast<qsizetype>(a.size()));
-    const QByteArray rawB(b.data(), static_cast<qsizetype>(b.size()));
-    const QString textA = QString::fromUtf8(rawA);
-    const QString textB = QString::fromUtf8(rawB);
-    if (textA.toUtf8() != rawA || textB.toUtf8() != rawB)
-        return false;
-    return textA.compare(textB, Qt::CaseInsensitive) == 0;
+    return true;
 }
 
 // One line of the file: where its text is, where its line end is, and what
@@ -187,6 +167,8 @@ std::string withValue(std::string_view file, std::string_view section, std::stri
     if (place.entry >= 0) {
         // Keep the key as the file spells it, and its spacing around '='.
         const Line& line = lines[static_cast<std::size_t>(place.entry)];
+        if (line.value == value)
+            return std::string(file);
         std::size_t valueStart = line.equals + 1;
         while (valueStart < line.textEnd && isBlank(file[valueStart]))
             ++valueStart;

@@ -9,10 +9,11 @@
 // schedule pages and the schedule check talk to each other only through this
 // file, and a second running copy of the program shares it.
 //
-// Sections and keys match without regard to case. A missing file, section or
-// key reads as the caller's default. A write creates the file, the section
-// and the key as needed and replaces an existing value where it stands;
-// every other line (comments, blank lines, order) stays byte for byte.
+// Sections and keys match without regard to the case of ASCII letters; other
+// bytes match exactly. A missing file, section or key reads as the caller's
+// default. A write creates the file, the section and the key as needed and
+// replaces an existing value where it stands; every other line (comments,
+// blank lines, order) stays byte for byte.
 //
 // Writes never leave a damaged file behind: the new text goes to a
 // temporary file beside the old one, is flushed to disk and then renamed
