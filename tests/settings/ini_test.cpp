@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,6 +272,34 @@ TEST_F(Settings, UnusablePathsGiveDefaultsAndReportTheFailure)
     EXPECT_FALSE(elsewhere.LastReadFailed());  // a missing file is a fresh start
     EXPECT_FALSE(elsewhere.WriteText("Global", "TAB0", "x"));
     EXPECT_TRUE(elsewhere.LastWriteFailed());
+}
+
+// A disk that fills up in the middle of a write must leave the old file as
+// it was, and no half-written leftovers beside it.
+TEST_F(Settings, AFailedWriteKeepsTheOldFile)
+{
+    const std::string before = "; mine\n[Global]\nTAB0=" + std::string(8000, 't') + "\nTABSel=1\n";
+    spill(path, before);
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;  // files of this process may not grow past this
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool stored = ini.WriteText("Global", "TABSel", "2");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(ini.LastWriteFailed());
+    EXPECT_NE(ini.LastError(), "");
+    EXPECT_EQ(slurp(path), before);
+    EXPECT_EQ(ini.ReadNumber("Global", "TABSel", 0), 1);
+    EXPECT_EQ(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({"config.ini", "config.ini.lock"}));
+
+    EXPECT_TRUE(ini.WriteText("Global", "TABSel", "2"));
+    EXPECT_FALSE(ini.LastWriteFailed());
 }
 
 // What cannot be read must not be replaced by a file holding only the one

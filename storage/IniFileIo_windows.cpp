@@ -1,0 +1,211 @@
+#ifdef _WIN32
+
+#include "storage/IniFileIo.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace storage::inifile {
+
+namespace {
+
+std::wstring wide(const std::string& utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(), n);
+    return result;
+}
+
+std::string describe(const std::string& what, const std::string& path, DWORD error)
+{
+    return what + " " + path + ": system error " + std::to_string(error);
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+    ~Handle() { reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+    void reset()
+    {
+        if (valid())
+            CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE h_;
+};
+
+// The real file behind links and junctions, so that the link survives the
+// replacement of its target.
+std::wstring finalPath(const std::wstring& path)
+{
+    Handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid())
+        return path;
+    std::vector<wchar_t> buffer(1024);
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0)
+            return path;
+        if (n < buffer.size())
+            return std::wstring(buffer.data(), n);
+        buffer.resize(n + 1);
+    }
+}
+
+std::wstring folderOf(const std::wstring& path)
+{
+    const auto slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
+
+std::wstring nameOf(const std::wstring& path)
+{
+    const auto slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+ReadResult readWide(const std::wstring& path, const std::string& shownPath)
+{
+    ReadResult result;
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            result.status = ReadResult::Missing;
+        } else {
+            result.status = ReadResult::Failed;
+            result.error = describe("cannot open", shownPath, error);
+        }
+        return result;
+    }
+    LARGE_INTEGER size {};
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size)) {
+        result.status = ReadResult::Failed;
+        result.error = "not a regular file: " + shownPath;
+        return result;
+    }
+    if (static_cast<unsigned long long>(size.QuadPart) > kMaxFileSize) {
+        result.status = ReadResult::Failed;
+        result.error = "file too large: " + shownPath;
+        return result;
+    }
+    char buffer[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
+            result.status = ReadResult::Failed;
+            result.error = describe("cannot read", shownPath, GetLastError());
+            result.bytes.clear();
+            return result;
+        }
+        if (n == 0)
+            break;
+        if (result.bytes.size() + n > kMaxFileSize) {
+            result.status = ReadResult::Failed;
+            result.error = "file too large: " + shownPath;
+            result.bytes.clear();
+            return result;
+        }
+        result.bytes.append(buffer, n);
+    }
+    result.status = ReadResult::Ok;
+    return result;
+}
+
+}  // namespace
+
+ReadResult readAll(const std::string& path)
+{
+    return readWide(wide(path), path);
+}
+
+bool update(const std::string& path, const Edit& edit, std::string& error)
+{
+    const std::wstring target = finalPath(wide(path));
+
+    // A lock on a file of its own, since the settings file is replaced by
+    // every write; Windows drops it when a holder dies.
+    const std::wstring lockPath = target + L".lock";
+    Handle lock(CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!lock.valid()) {
+        error = describe("cannot create the lock file for", path, GetLastError());
+        return false;
+    }
+    OVERLAPPED whole {};
+    if (!LockFileEx(lock.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+        error = describe("cannot lock", path, GetLastError());
+        return false;
+    }
+
+    const ReadResult current = readWide(target, path);
+    if (current.status == ReadResult::Failed) {
+        error = current.error;
+        return false;
+    }
+    const std::optional<std::string> replacement = edit(current.bytes);
+    if (!replacement)
+        return true;
+
+    const std::wstring temporary = folderOf(target) + L"\\." + nameOf(target) + L".tmp";
+    {
+        Handle out(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
+        if (!out.valid()) {
+            error = describe("cannot create a temporary file for", path, GetLastError());
+            return false;
+        }
+        std::size_t done = 0;
+        while (done < replacement->size()) {
+            DWORD n = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(replacement->size() - done, 1u << 20));
+            if (!WriteFile(out.get(), replacement->data() + done, chunk, &n, nullptr) || n == 0) {
+                error = describe("cannot write", path, GetLastError());
+                out.reset();
+                DeleteFileW(temporary.c_str());
+                return false;
+            }
+            done += n;
+        }
+        if (!FlushFileBuffers(out.get())) {
+            error = describe("cannot flush", path, GetLastError());
+            out.reset();
+            DeleteFileW(temporary.c_str());
+            return false;
+        }
+    }
+    // ReplaceFile carries the old file's attributes and permissions over to
+    // the new one; a first write has nothing to carry over.
+    const bool replaced = current.status == ReadResult::Ok
+        ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+        : MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!replaced) {
+        error = describe("cannot replace", path, GetLastError());
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace storage::inifile
+
+#endif  // _WIN32
