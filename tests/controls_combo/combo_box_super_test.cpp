@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -168,6 +169,11 @@ struct ColourCase {
     QColor expectedText;
     QColor expectedBackground;
 };
+
+void PrintTo(const ColourCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ComboBoxSuperColours : public ComboBoxSuperTest, public testing::WithParamInterface<ColourCase> {
 };

@@ -166,7 +166,9 @@ TEST_F(HyperLinkTest, LinkIsVisitedEvenWhenNothingOpensIt)
 {
     opener.succeed = false;
     CHyperLink* link = makeLink(kAddress);
+    link->move(20, 20);
     showParent();
+    QTest::mouseMove(link, link->rect().center());
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     EXPECT_EQ(opener.opened.size(), 1u);
     EXPECT_TRUE(link->IsVisited());
