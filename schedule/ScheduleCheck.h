@@ -7,7 +7,7 @@
 class CIni;
 
 // The schedule pages, in the order of their tabs.
-enum SchedulePage { PageDaily = 0, PageWeekly = 1, PageMonthly = 2, PageYearly = 3 };
+enum SchedulePageIndex { PageDaily = 0, PageWeekly = 1, PageMonthly = 2, PageYearly = 3 };
 
 // Decides whether today satisfies the rule of one schedule page. It keeps
 // no rule of its own: every call reads the rule where the page stored it,

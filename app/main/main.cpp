@@ -1,11 +1,11 @@
+#include "app/VesperApp.h"
+
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char** argv)
 {
     QApplication qt(argc, argv);
-    QLabel window("Vesper");
-    window.setWindowTitle("Vesper");
-    window.show();
-    return qt.exec();
+    CVesperApp app;
+    app.InitInstance();
+    return 0;
 }

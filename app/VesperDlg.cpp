@@ -1,0 +1,499 @@
+#include "app/VesperDlg.h"
+
+#include "app/PowerDispatch.h"
+#include "controls/ComboBoxSuper.h"
+#include "controls/DialogTemplate.h"
+#include "controls/StaticCounter.h"
+#include "controls/XTabCtrl.h"
+#include "platform/Clock.h"
+#include "platform/ExecutablePath.h"
+#include "platform/PowerActions.h"
+#include "platform/ProgramLauncher.h"
+#include "platform/UrlOpener.h"
+#include "schedule/AppContext.h"
+#include "schedule/ScheduleCheck.h"
+#include "schedule/SchedulePage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimeEdit>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+QList<QPixmap> imageStrip(const QString& resource, int width)
+{
+    QList<QPixmap> images;
+    const QPixmap strip(resource);
+    for (int x = 0; x + width <= strip.width(); x += width)
+        images << strip.copy(x, 0, width, strip.height());
+    return images;
+}
+
+QTime clampedTime(int hours, int minutes, int seconds)
+{
+    return QTime(std::clamp(hours, 0, 23), std::clamp(minutes, 0, 59), std::clamp(seconds, 0, 59));
+}
+
+}  // namespace
+
+VesperServices VesperServices::system()
+{
+    VesperServices services;
+    services.power = &platform::systemPowerActions();
+    services.launcher = &platform::systemProgramLauncher();
+    services.urlOpener = &platform::systemUrlOpener();
+    return services;
+}
+
+CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent)
+    : QDialog(parent), app_(app), services_(services)
+{
+    windowIcon_ = QIcon(QStringLiteral(":/vesper/icons/128.png"));
+    windowIcon_.addFile(QStringLiteral(":/vesper/icons/128-256.png"));
+
+    DialogBuilder builder;
+    builder.registerClass(QStringLiteral("CXTabCtrl"), [](const ControlTemplate&, QWidget* parent) {
+        return new CXTabCtrl(parent);
+    });
+    builder.registerClass(QStringLiteral("CStaticCounter"), [](const ControlTemplate&, QWidget* parent) {
+        return new CStaticCounter(parent);
+    });
+    builder.registerClass(QStringLiteral("CComboBoxSuper"), [](const ControlTemplate&, QWidget* parent) {
+        return new CComboBoxSuper(parent);
+    });
+    controls_ = builder.build(DialogTemplate::load(102), this);
+    setFixedSize(size());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+
+    tabs_ = ControlAs<CXTabCtrl>(IDC_TABS);
+    display_ = ControlAs<CStaticCounter>(IDC_DISPLAY);
+    startButton_ = ControlAs<QPushButton>(IDC_START);
+    pauseButton_ = ControlAs<QPushButton>(IDC_PAUSE);
+    shutdownPicker_ = ControlAs<QTimeEdit>(IDC_SHUTDOWN_TIME);
+    countdownPicker_ = ControlAs<QTimeEdit>(IDC_COUNTDOWN_TIME);
+    countdownBox_ = ControlAs<QCheckBox>(IDC_COUNTDOWN);
+    forceBox_ = ControlAs<QCheckBox>(IDC_FORCE_CLOSE);
+    actions_ = ControlAs<CComboBoxSuper>(IDC_ACTIONS);
+
+    loopTimer_.setTimerType(Qt::PreciseTimer);
+    loopTimer_.setInterval(100);
+    connect(&loopTimer_, &QTimer::timeout, this, [this] { OnTimer(LoopTimerId); });
+
+    OnInitDialog();
+
+    connect(startButton_, &QPushButton::clicked, this, &CVesperDlg::OnStart);
+    connect(pauseButton_, &QPushButton::clicked, this, &CVesperDlg::OnPause);
+    connect(shutdownPicker_, &QTimeEdit::timeChanged, this, &CVesperDlg::OnShutdownTimeChanged);
+    connect(countdownPicker_, &QTimeEdit::timeChanged, this, &CVesperDlg::OnCountdownTimeChanged);
+    connect(forceBox_, &QCheckBox::clicked, this, &CVesperDlg::OnForceCloseClicked);
+    connect(countdownBox_, &QCheckBox::clicked, this, &CVesperDlg::OnCountdownClicked);
+    connect(tabs_, &CXTabCtrl::tabClicked, this, &CVesperDlg::OnTabClicked);
+    connect(actions_, qOverload<int>(&QComboBox::activated), this, &CVesperDlg::OnActionChosen);
+    connect(ControlAs<QPushButton>(IDC_ADD_ACTION), &QPushButton::clicked, this, &CVesperDlg::OnAddAction);
+
+    // Enter and Escape must neither close the window nor press a button,
+    // wherever the focus is inside it.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+CVesperDlg::~CVesperDlg()
+{
+    delete yearlyPage_;
+    delete weeklyPage_;
+    delete monthlyPage_;
+    delete dailyPage_;
+}
+
+QWidget* CVesperDlg::Control(int id) const
+{
+    const auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+void CVesperDlg::OnInitDialog()
+{
+    setWindowIcon(windowIcon_);
+
+    display_->SetDrawBottomBar(false);
+    display_->MakeInvisible();
+
+    ResetLoop();
+    BuildTabs();
+    ReadTimes();
+
+    CIni& settings = app_.Settings;
+    if (settings.ReadText("Global", "IsForceClose") == "1") {
+        isForceClose_ = "1";
+        forceBox_->setChecked(true);
+    } else {
+        isForceClose_ = "0";
+    }
+
+    if (settings.ReadText("Global", "isCountdown") == "1") {
+        isCountdown_ = "1";
+        countdownBox_->setChecked(true);
+        shutdownPicker_->setEnabled(false);
+        countdownPicker_->setEnabled(true);
+        app_.IsCountdown = true;
+    } else {
+        isCountdown_ = "0";
+        countdownPicker_->setEnabled(false);
+        shutdownPicker_->setEnabled(true);
+        app_.IsCountdown = false;
+    }
+
+    databasePath_ = app_.Folder + platform::pathSeparator() + "d.db3";
+    FillActionList();
+
+    pauseButton_->setEnabled(false);
+
+    if (settings.LastReadFailed())
+        ShowNotice(tr("无法读取设置文件 %1：%2\n将使用默认设置。")
+                       .arg(QString::fromStdString(settings.Path().value_or("config.ini")),
+                            QString::fromStdString(settings.LastError())));
+}
+
+void CVesperDlg::ResetLoop()
+{
+    paused_ = false;
+    running_ = false;
+    loopTimer_.stop();
+    iconInUse_ = false;
+    animationFrame_ = 0;
+}
+
+void CVesperDlg::BuildTabs()
+{
+    tabs_->SetImageList(imageStrip(QStringLiteral(":/vesper/bitmaps/177.png"), 17));
+    tabs_->SetSelectedTextColour(QColor(0, 0, 255));
+    tabs_->SetHoverTextColour(QColor(255, 0, 0));
+
+    currentPage_ = app_.Settings.ReadNumber("Global", "TABSel", 0, 10);
+    if (currentPage_ >= 0 && currentPage_ < tabs_->count())
+        tabs_->SetCurSel(currentPage_);
+}
+
+void CVesperDlg::ReadTimes()
+{
+    CIni& settings = app_.Settings;
+    countdownH_ = settings.ReadNumber("Global", "CountdownTimeH", 0, 10);
+    countdownM_ = settings.ReadNumber("Global", "CountdownTimeM", 45, 10);
+    countdownS_ = settings.ReadNumber("Global", "CountdownTimeS", 0, 10);
+    // A time out of range (edited by hand, say) is brought into the day so
+    // that the picker and the loop agree on what is set.
+    const QTime countdown = clampedTime(countdownH_, countdownM_, countdownS_);
+    countdownH_ = countdown.hour();
+    countdownM_ = countdown.minute();
+    countdownS_ = countdown.second();
+    countdownPicker_->setTime(countdown);
+
+    shutdownH_ = settings.ReadNumber("Global", "AutoShutdownTimeH", 23, 10);
+    shutdownM_ = settings.ReadNumber("Global", "AutoShutdownTimeM", 0, 10);
+    shutdownS_ = settings.ReadNumber("Global", "AutoShutdownTimeS", 0, 10);
+    const QTime shutdown = clampedTime(shutdownH_, shutdownM_, shutdownS_);
+    shutdownH_ = shutdown.hour();
+    shutdownM_ = shutdown.minute();
+    shutdownS_ = shutdown.second();
+    shutdownPicker_->setTime(shutdown);
+}
+
+QString CVesperDlg::DatabaseProblem(const QString& file, const CppSQLite3Exception& e) const
+{
+    return tr("无法使用数据库 %1：%2").arg(file, QString::fromStdString(e.errorMessage()));
+}
+
+void CVesperDlg::FillActionList()
+{
+    QList<QPixmap> images = imageStrip(QStringLiteral(":/vesper/bitmaps/183.png"), 16);
+    actions_->SetImageList(images);
+    actions_->ResizeColumns(2);
+    actions_->SetColumnPixels(0, 60);
+    actions_->SetColumnPixels(1, 180);
+
+    const QString file = QString::fromStdString(databasePath_);
+    try {
+        database_.Open(databasePath_, /*mustExist=*/true);
+        cursor_ = database_.Query("select * from  action");
+        for (int i = 0; !cursor_.IsAtEnd(); ++i) {
+            actions_->addItem(QString::fromStdString(cursor_.TextOf("aname").value_or(std::string())));
+            actions_->SetEntryColumnText(i, 1, QString::fromStdString(cursor_.TextOf("description").value_or(std::string())));
+            actions_->SetEntryImage(i, i < 6 ? i : 6);
+            cursor_.Advance();
+        }
+        cursor_.Release();
+    } catch (const CppSQLite3Exception& e) {
+        // The list keeps whatever was read before the failure.
+        cursor_ = CppSQLite3Query();
+        ShowNotice(DatabaseProblem(file, e) + tr("\n动作列表可能不完整。"));
+    }
+
+    const int current = app_.Settings.ReadNumber("Global", "CurrentAction", 0, 10);
+    currentAction_ = std::to_string(current);
+    actions_->setCurrentIndex(current >= 0 && current < actions_->count() ? current : -1);
+}
+
+void CVesperDlg::SetTabsEnabled(bool enabled)
+{
+    for (int i = 0; i < 4; ++i)
+        tabs_->SetTabEnabled(i, enabled);
+}
+
+void CVesperDlg::OnShutdownTimeChanged()
+{
+    const QTime time = shutdownPicker_->time();
+    shutdownH_ = time.hour();
+    shutdownM_ = time.minute();
+    shutdownS_ = time.second();
+    CIni& settings = app_.Settings;
+    settings.WriteNumber("Global", "AutoShutdownTimeH", shutdownH_, 10);
+    settings.WriteNumber("Global", "AutoShutdownTimeM", shutdownM_, 10);
+    settings.WriteNumber("Global", "AutoShutdownTimeS", shutdownS_, 10);
+}
+
+void CVesperDlg::OnCountdownTimeChanged()
+{
+    const QTime time = countdownPicker_->time();
+    countdownH_ = time.hour();
+    countdownM_ = time.minute();
+    countdownS_ = time.second();
+    CIni& settings = app_.Settings;
+    settings.WriteNumber("Global", "CountdownTimeH", countdownH_, 10);
+    settings.WriteNumber("Global", "CountdownTimeM", countdownM_, 10);
+    settings.WriteNumber("Global", "CountdownTimeS", countdownS_, 10);
+}
+
+void CVesperDlg::OnForceCloseClicked()
+{
+    isForceClose_ = forceBox_->isChecked() ? "1" : "0";
+    app_.Settings.WriteText("Global", "IsForceClose", isForceClose_.c_str());
+}
+
+void CVesperDlg::OnCountdownClicked()
+{
+    if (countdownBox_->isChecked()) {
+        countdownPicker_->setEnabled(true);
+        shutdownPicker_->setEnabled(false);
+        isCountdown_ = "1";
+        SetTabsEnabled(false);
+        app_.IsCountdown = true;
+    } else {
+        isCountdown_ = "0";
+        countdownPicker_->setEnabled(false);
+        shutdownPicker_->setEnabled(true);
+        SetTabsEnabled(true);
+        app_.IsCountdown = false;
+    }
+    app_.Settings.WriteText("Global", "isCountdown", isCountdown_.c_str());
+    display_->MakeInvisible();
+    startButton_->setEnabled(true);
+    pauseButton_->setEnabled(false);
+    loopTimer_.stop();
+
+    SchedulePage* pages[] = {dailyPage_, weeklyPage_, monthlyPage_, yearlyPage_};
+    if (currentPage_ >= 0 && currentPage_ < 4 && pages[currentPage_])
+        pages[currentPage_]->EnableControls();
+}
+
+void CVesperDlg::OnTabClicked()
+{
+    app_.Settings.WriteText("Global", "TABSel", std::to_string(tabs_->GetCurSel()).c_str());
+    currentPage_ = tabs_->GetCurSel();
+}
+
+void CVesperDlg::OnActionChosen(int index)
+{
+    currentAction_ = std::to_string(index);
+    app_.Settings.WriteText("Global", "CurrentAction", currentAction_.c_str());
+}
+
+void CVesperDlg::OnAddAction()
+{
+    QFileDialog dialog(nullptr, QStringLiteral("Open File"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+    dialog.setNameFilter(tr("程序 (*)"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isExecutable()) {
+        ShowNotice(tr("%1 不是可执行的程序，未添加到动作列表。").arg(path));
+        return;
+    }
+
+    // The name is the file name up to its last full stop: "My Editor.sh"
+    // is listed as "My Editor".
+    QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+
+    try {
+        if (!database_.IsOpen())
+            database_.Open(databasePath_, /*mustExist=*/true);
+        cursor_ = database_.Query("insert into action (aname, run) values (?, ?)",
+                                  {name.toStdString(), path.toStdString()});
+        cursor_.Release();
+        cursor_ = database_.Query("select count(id) as tt from action");
+        cursor_.IntOf("tt", 0);
+        cursor_.Release();
+    } catch (const CppSQLite3Exception& e) {
+        cursor_ = CppSQLite3Query();
+        ShowNotice(DatabaseProblem(QString::fromStdString(databasePath_), e) + tr("\n程序未添加。"));
+        return;
+    }
+
+    QMessageBox::information(this, QStringLiteral("Vesper"),
+                             QString::fromStdString(app_.Settings.ReadText("Message", "HaveBeenInsertAction")));
+    actions_->addItem(name);
+    // The new entry's own position, which is the table's row count only as
+    // long as nobody changed the table behind the program's back.
+    actions_->SetEntryImage(actions_->count() - 1, 6);
+}
+
+void CVesperDlg::OnStart()
+{
+    const platform::SystemTime now = platform::localClock().localTime();
+    display_->MakeVisible();
+    const std::string text = loop_.Start(isCountdown_ == "1", countdownH_, countdownM_, countdownS_, now);
+    display_->SetShownText(QString::fromStdString(text));
+    loopTimer_.start();
+    running_ = true;
+    iconInUse_ = true;
+    startButton_->setEnabled(false);
+    pauseButton_->setEnabled(true);
+    SetTabsEnabled(false);
+}
+
+void CVesperDlg::OnPause()
+{
+    loopTimer_.stop();
+    paused_ = true;
+    running_ = false;
+    pauseButton_->setEnabled(false);
+    startButton_->setEnabled(true);
+    SetTabsEnabled(true);
+}
+
+void CVesperDlg::OnTimer(int id)
+{
+    if (id != LoopTimerId)
+        return;
+    const bool countdown = isCountdown_ == "1";
+    const platform::SystemTime now = countdown ? platform::SystemTime{} : platform::localClock().localTime();
+    const ShutdownLoop::Tick tick = loop_.OnTick(countdown, shutdownH_, shutdownM_, shutdownS_, now,
+                                                 [this] { return IsScheduledToday(currentPage_); });
+    switch (tick.step) {
+    case ShutdownLoop::Step::Show:
+        display_->SetShownText(QString::fromStdString(tick.text));
+        display_->repaint();
+        break;
+    case ShutdownLoop::Step::Hold:
+        break;
+    case ShutdownLoop::Step::CountdownDone:
+        loopTimer_.stop();
+        PerformAction();
+        break;
+    case ShutdownLoop::Step::Fire:
+        PerformAction();
+        break;
+    }
+}
+
+bool CVesperDlg::IsScheduledToday(int page)
+{
+    ScheduleCheck check(app_.Settings, app_.Folder);
+    const bool scheduled = check.IsScheduledToday(page, platform::localClock().localTime());
+    // Told once: the check runs on every tick of the configured second.
+    const std::string& problem = check.MonthlyError();
+    if (!problem.empty() && problem != lastMonthlyProblem_)
+        ShowNotice(tr("无法读取按月计划的日期，今天不执行动作。\n%1").arg(QString::fromStdString(problem)));
+    lastMonthlyProblem_ = problem;
+    return scheduled;
+}
+
+void CVesperDlg::PerformAction()
+{
+    const int selected = actions_->currentIndex();
+    if (selected < 0) {
+        ShowNotice(tr("没有选择动作，未执行任何操作。"));
+    } else {
+        const std::string name = actions_->itemText(selected).toStdString();
+        try {
+            if (!database_.IsOpen())
+                database_.Open(databasePath_, /*mustExist=*/true);
+            cursor_ = database_.Query("select * from action where aname = ?", {name});
+            if (!cursor_.IsAtEnd()) {
+                cursor_.TextOf("aname");
+                const int id = std::atoi(cursor_.TextOf("id").value_or(std::string()).c_str());
+                const std::string run = cursor_.TextOf("run").value_or(std::string());
+                const platform::ActionResult result =
+                    PerformActionById(id, run, isForceClose_ == "1", *services_.power, *services_.launcher);
+                if (!result.ok)
+                    ShowNotice(tr("无法执行“%1”：%2").arg(QString::fromStdString(name), QString::fromStdString(result.error)));
+                cursor_.Advance();
+            } else {
+                ShowNotice(tr("动作列表中已没有“%1”，未执行任何操作。").arg(QString::fromStdString(name)));
+            }
+            cursor_.Release();
+        } catch (const CppSQLite3Exception& e) {
+            cursor_ = CppSQLite3Query();
+            ShowNotice(DatabaseProblem(QString::fromStdString(databasePath_), e) + tr("\n未执行任何操作。"));
+        }
+    }
+    startButton_->setEnabled(true);
+    pauseButton_->setEnabled(false);
+}
+
+void CVesperDlg::ShowNotice(const QString& text)
+{
+    if (!notice_) {
+        notice_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vesper"), text, QMessageBox::Ok, this);
+        notice_->setAttribute(Qt::WA_DeleteOnClose);
+        notice_->setModal(false);
+    } else if (!notice_->text().contains(text)) {
+        notice_->setText(notice_->text() + QStringLiteral("\n\n") + text);
+    }
+    notice_->show();
+}
+
+QString CVesperDlg::NoticeText() const
+{
+    return notice_ ? notice_->text() : QString();
+}
+
+void CVesperDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool CVesperDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CVesperDlg::reject()
+{
+    QDialog::reject();
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "app/ShutdownLoop.h"
+#include "storage/CppSQLite3.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class CComboBoxSuper;
+class CStaticCounter;
+class CXTabCtrl;
+class QCheckBox;
+class QMessageBox;
+class QPushButton;
+class QTimeEdit;
+class SchedulePage;
+struct AppContext;
+
+namespace platform {
+class PowerActions;
+class ProgramLauncher;
+class UrlOpener;
+}  // namespace platform
+
+// The operating-system services the main window calls on; tests put fakes
+// in their place.
+struct VesperServices {
+    platform::PowerActions* power = nullptr;
+    platform::ProgramLauncher* launcher = nullptr;
+    platform::UrlOpener* urlOpener = nullptr;
+
+    static VesperServices system();
+};
+
+// Control ids of the main window's template.
+enum MainWindowControl {
+    IDC_PAUSE = 1013,
+    IDC_START = 1012,
+    IDC_PROMOTION = 1029,
+    IDC_ADD_ACTION = 1016,
+    IDC_ACTIONS = 1038,
+    IDC_FORCE_CLOSE = 1053,
+    IDC_COUNTDOWN = 1043,
+    IDC_SHUTDOWN_TIME = 1042,
+    IDC_TABS = 1032,
+    IDC_COUNTDOWN_TIME = 1044,
+    IDC_DISPLAY = 1055,
+};
+
+// The program's one window: the schedule tabs, the two times, the mode and
+// force boxes, the action list, Start and Pause, and the LED display of the
+// running clock or countdown. Every choice is written to the settings file
+// the moment it is made.
+class CVesperDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int LoopTimerId = 101;
+    static constexpr int AnimationTimerId = 102;
+
+    explicit CVesperDlg(AppContext& app, VesperServices services = VesperServices::system(), QWidget* parent = nullptr);
+    ~CVesperDlg() override;
+
+    // Whether today satisfies the rule of schedule page `page`.
+    bool IsScheduledToday(int page);
+
+    // The loop's timer handler; Qt's timer calls it every 100 ms.
+    void OnTimer(int id);
+    void OnStart();
+    void OnPause();
+
+    // The control of the main window's template with this id.
+    QWidget* Control(int id) const;
+    template <class T> T* ControlAs(int id) const { return qobject_cast<T*>(Control(id)); }
+
+    int CurrentPage() const { return currentPage_; }
+    bool IsLoopRunning() const { return loopTimer_.isActive(); }
+
+    // The text of the message the window shows when something went wrong,
+    // empty when none is shown.
+    QString NoticeText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void reject() override;
+
+private:
+    void OnInitDialog();
+    void ResetLoop();
+    void BuildTabs();
+    void ReadTimes();
+    void FillActionList();
+    void SetTabsEnabled(bool enabled);
+
+    void OnShutdownTimeChanged();
+    void OnCountdownTimeChanged();
+    void OnForceCloseClicked();
+    void OnCountdownClicked();
+    void OnTabClicked();
+    void OnActionChosen(int index);
+    void OnAddAction();
+    void PerformAction();
+
+    // Tells the user without stopping anything: the loop keeps running
+    // while the message is on screen.
+    void ShowNotice(const QString& text);
+    QString DatabaseProblem(const QString& file, const CppSQLite3Exception& e) const;
+
+    AppContext& app_;
+    VesperServices services_;
+
+    std::map<int, QWidget*> controls_;
+    CXTabCtrl* tabs_ = nullptr;
+    CStaticCounter* display_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    QTimeEdit* shutdownPicker_ = nullptr;
+    QTimeEdit* countdownPicker_ = nullptr;
+    QCheckBox* countdownBox_ = nullptr;
+    QCheckBox* forceBox_ = nullptr;
+    CComboBoxSuper* actions_ = nullptr;
+
+    // The schedule pages, deleted with the window in the order yearly,
+    // weekly, monthly, daily.
+    SchedulePage* yearlyPage_ = nullptr;
+    SchedulePage* weeklyPage_ = nullptr;
+    SchedulePage* monthlyPage_ = nullptr;
+    SchedulePage* dailyPage_ = nullptr;
+
+    int currentPage_ = 0;
+    std::string databasePath_;
+    std::string currentAction_ = "0";
+    std::string isCountdown_ = "0";
+    std::string isForceClose_ = "0";
+    int countdownH_ = 0, countdownM_ = 0, countdownS_ = 0;
+    int shutdownH_ = 0, shutdownM_ = 0, shutdownS_ = 0;
+
+    CppSQLite3DB database_;
+    CppSQLite3Query cursor_;
+
+    ShutdownLoop loop_;
+    QTimer loopTimer_;
+    bool running_ = false;
+    bool paused_ = false;
+    bool iconInUse_ = false;
+    int animationFrame_ = 0;
+
+    QIcon windowIcon_;
+    QPointer<QMessageBox> notice_;
+    std::string lastMonthlyProblem_;
+};

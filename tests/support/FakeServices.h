@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/PowerActions.h"
+#include "platform/ProgramLauncher.h"
+#include "platform/UrlOpener.h"
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Records what would have been powered off, started or opened.
+class FakePowerActions final : public platform::PowerActions {
+public:
+    platform::ActionResult powerOff(bool force) override { return record(force ? "powerOff force" : "powerOff"); }
+    platform::ActionResult restart(bool force) override { return record(force ? "restart force" : "restart"); }
+    platform::ActionResult logOff(bool force) override { return record(force ? "logOff force" : "logOff"); }
+    platform::ActionResult hibernate() override { return record("hibernate"); }
+    platform::ActionResult suspend() override { return record("suspend"); }
+
+    std::vector<std::string> calls;
+    std::string failWith;  // when set, every call fails with this text
+
+private:
+    platform::ActionResult record(const char* call)
+    {
+        calls.emplace_back(call);
+        return failWith.empty() ? platform::ActionResult::success() : platform::ActionResult::failure(failWith);
+    }
+};
+
+class FakeProgramLauncher final : public platform::ProgramLauncher {
+public:
+    platform::ActionResult start(const std::string& commandLine) override
+    {
+        started.push_back(commandLine);
+        return platform::ActionResult::success();
+    }
+    std::vector<std::string> started;
+};
+
+class FakeUrlOpener final : public platform::UrlOpener {
+public:
+    bool open(const std::string& address) override
+    {
+        opened.push_back(address);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+}  // namespace testing_support
