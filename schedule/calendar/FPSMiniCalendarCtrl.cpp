@@ -227,10 +227,10 @@ void CFPSMiniCalendarCtrl::SetFirstMonthIndex(int index)
     ClearHitAreas();
 }
 
-void CFPSMiniCalendarCtrl::SetSpecialDayTest(SpecialDayTest test, std::uintptr_t data)
+void CFPSMiniCalendarCtrl::SetSpecialDayTest(SpecialDayTest test, std::uintptr_t dataWord)
 {
     m_pfuncSpecialDayTest = std::move(test);
-    m_dwSpecialDayData = data;
+    m_dwSpecialDayData = dataWord;
 }
 
 COleDateTime CFPSMiniCalendarCtrl::GetSelectedDate() const
@@ -622,6 +622,19 @@ QRect CFPSMiniCalendarCtrl::DayRect(const COleDateTime& date) const
             if (!pos.hitArea.isEmpty() && pos.date.GetStatus() == COleDateTime::valid && DayNumber(pos.date) == day)
                 return pos.hitArea;
     return QRect();
+}
+
+const CFPSMiniCalendarCtrl::MonthCell& CFPSMiniCalendarCtrl::Cell(int index) const
+{
+    static const MonthCell empty = [] {
+        MonthCell cell;
+        for (DayPosition& pos : cell.days)
+            pos.date = InvalidDate();
+        return cell;
+    }();
+    if (index < 0 || index >= CellCount())
+        return empty;
+    return m_parCells[static_cast<std::size_t>(index)];
 }
 
 QRect CFPSMiniCalendarCtrl::HeaderRect(int cell) const

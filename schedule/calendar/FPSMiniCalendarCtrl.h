@@ -96,7 +96,7 @@ public:
     int GetFirstMonth() const { return m_iMonth; }
     int GetFirstYear() const { return m_iYear; }
 
-    void SetSpecialDayTest(SpecialDayTest test, std::uintptr_t data);
+    void SetSpecialDayTest(SpecialDayTest test, std::uintptr_t dataWord);
 
     COleDateTime GetSelectedDate() const;
     void SelectDate(const COleDateTime& date);
@@ -151,7 +151,9 @@ public:
     COleDateTime HitTestDay(const QPoint& point) const;
     int HitTestHeader(const QPoint& point) const;
     QRect HeaderRect(int cell) const;
-    const MonthCell& Cell(int index) const { return m_parCells.at(static_cast<std::size_t>(index)); }
+    // The recorded areas of one month cell (row-major); an empty cell for an
+    // index outside the layout.
+    const MonthCell& Cell(int index) const;
     int CellCount() const { return static_cast<int>(m_parCells.size()); }
     QRect LeftArrowRect() const { return m_rectScrollLeft; }
     QRect RightArrowRect() const { return m_rectScrollRight; }

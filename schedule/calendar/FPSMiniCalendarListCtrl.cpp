@@ -14,6 +14,7 @@ using namespace calendar_days;
 
 namespace {
 
+// Every letter and digit, so the text area is as wide as any item could need.
 const QString kSampleText = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 
 // The list pages faster once the pointer is well clear of it.
@@ -58,7 +59,8 @@ QFont CFPSMiniCalendarListCtrl::ItemFont() const
 
 int CFPSMiniCalendarListCtrl::ItemHeight() const
 {
-    return std::max(1, QFontMetrics(ItemFont()).boundingRect(kSampleText).height());
+    // The height of a line of the font, whatever letters the sample holds.
+    return std::max(1, QFontMetrics(ItemFont()).height());
 }
 
 QRect CFPSMiniCalendarListCtrl::ClientRect() const

@@ -458,6 +458,11 @@ TEST_F(MonthListTest, ChosenMonthLandsInTheCellTheListWasOpenedOn)
     QTest::mouseMove(cal, march);
     EXPECT_EQ(list->GetSelMonth(), 3);
     EXPECT_EQ(list->GetSelYear(), 2027);
+    // The offered item is the one drawn inverted, across the whole width.
+    const QImage drawn = list->grab().toImage();
+    EXPECT_EQ(QColor(drawn.pixel(3, 1 + 4 * h + h / 2)), QColor(Qt::black));
+    EXPECT_EQ(QColor(drawn.pixel(list->width() - 3, 1 + 4 * h + h / 2)), QColor(Qt::black));
+    EXPECT_EQ(QColor(drawn.pixel(3, 1 + 3 * h + h / 2)), QColor(Qt::white));
     QTest::mouseRelease(cal, Qt::LeftButton, {}, march);
 
     EXPECT_EQ(cal->GetMonthList(), nullptr);
