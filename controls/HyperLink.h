@@ -35,7 +35,8 @@ public:
     bool OpenLink(const QString& address);
 
     // Shrinks (or grows) the label to its text, keeping the edge or centre
-    // that its alignment holds fixed.
+    // that its alignment holds fixed (left/top unless told otherwise). Done by
+    // SetLinkTarget; call it again after changing the text or the font.
     void FitWindowToText();
 
     // The opener used by clicks; nullptr returns to the system's. The opener
