@@ -105,7 +105,8 @@ public:
     // Opens the file. By default a missing file is created empty, so a
     // missing installation shows up as the first statement failing on its
     // table. With mustExist a missing file is refused at once instead
-    // (SQLITE_CANTOPEN) and nothing is left behind on disk.
+    // (SQLITE_CANTOPEN) and nothing is left behind on disk. A connection
+    // already open is closed first.
     void Open(const char* path, bool mustExist = false);
     void Open(const std::string& path, bool mustExist = false) { Open(path.c_str(), mustExist); }
     // Cursors still holding statements of this connection stay usable
