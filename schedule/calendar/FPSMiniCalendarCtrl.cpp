@@ -85,8 +85,8 @@ QString HeaderText(const QString& monthName, int year)
 void CFPSMiniCalendarCtrlFontInfo::CreateFont(const QPaintDevice* device)
 {
     const int dpi = device ? device->logicalDpiY() : 96;
-    // Rounded like the integer multiply-divide of the original sizing, so a
-    // point size gives the same pixel height as it always did.
+    // Rounded to the nearest pixel, as the classic multiply-divide sizing
+    // does, so a point size gives the pixel height Windows users know.
     const int pixels = std::max(1, (m_iFontSize * dpi + 36) / 72);
     auto font = std::make_unique<QFont>(m_strFontName);
     font->setPixelSize(pixels);
