@@ -211,7 +211,12 @@ void CXTabCtrl::paintEvent(QPaintEvent* event)
         initStyleOption(&option, index);
         option.text.clear();
         option.icon = QIcon();
+        // Some styles paint a selected tab on down into where a tab widget's
+        // frame would be; here that is the page area.
+        painter.save();
+        painter.setClipRect(rect.adjusted(0, 0, 0, overlap));
         st->drawControl(QStyle::CE_TabBarTabShape, &option, &painter, this);
+        painter.restore();
         DrawItem(painter, index, rect.adjusted(2, 2, -2, -1));
     };
     for (int i = 0; i < count(); ++i) {

@@ -53,7 +53,9 @@ public:
 
     // The tab drawn in the hover colour, -1 for none.
     int HoverIndex() const { return hover_; }
-    const QTimer& HoverTimer() const { return hoverTimer_; }
+    // Started with its period of 10 ms by every mouse move while a hover
+    // colour is set; its timeout runs OnHoverTimer.
+    QTimer& HoverTimer() { return hoverTimer_; }
 
 public slots:
     // Runs every 10 ms while a tab is lit up, to put it out once the

@@ -65,6 +65,8 @@ protected:
         }
         tabs.SetSelectedTextColour(QColor(kBlue));
         tabs.SetHoverTextColour(QColor(kRed));
+        // The tests run the hover timer's handler themselves.
+        tabs.HoverTimer().setInterval(24 * 3600 * 1000);
         // Keep the pointer a previous test left behind off the tabs.
         QCursor::setPos(QPoint(799, 599));
         tabs.show();
@@ -98,6 +100,10 @@ TEST_F(TabControl, PagesSitBelowTheTabsAndOnlyTheFirstIsShown)
     EXPECT_GT(countIn(image, tabs.tabRect(0), kBlue), 0);
     EXPECT_EQ(countIn(image, tabs.tabRect(1), kBlue), 0);
     EXPECT_GT(countIn(image, tabs.tabRect(1), normal()), 0);
+    // The selected tab stops at the frame: below it the page area looks as
+    // it does below no tab at all.
+    const int y = tabs.tabRect(0).bottom() + 8;
+    EXPECT_EQ(image.pixel(2, y), image.pixel(tabs.width() - 3, y));
 }
 
 TEST_F(TabControl, ClickingATabShowsItsPageAndReportsTheClick)
