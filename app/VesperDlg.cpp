@@ -125,6 +125,9 @@ void CVesperDlg::OnInitDialog()
 {
     setWindowIcon(windowIcon_);
 
+    // The display is only a picture: clicks on it go to the window, as on
+    // a plain static text, so the mouse cannot edit the running digits.
+    display_->setAttribute(Qt::WA_TransparentForMouseEvents);
     display_->SetDrawBottomBar(false);
     display_->MakeInvisible();
 

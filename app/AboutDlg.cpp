@@ -1,0 +1,72 @@
+#include "app/AboutDlg.h"
+
+#include "controls/DialogTemplate.h"
+#include "controls/HyperLink.h"
+#include "platform/ExecutablePath.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+QString GuidePath(const std::string& folder)
+{
+    const char separator = platform::pathSeparator();
+    std::string path = folder;
+    if (!path.empty() && path.back() != separator)
+        path += separator;
+    path += "guide";
+    path += separator;
+    path += "index.html";
+    return QString::fromStdString(path);
+}
+
+QString PromotionAddress(const std::string& folder)
+{
+    const QString path = GuidePath(folder);
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+CAboutDlg::CAboutDlg(const std::string& folder, platform::UrlOpener* opener, QWidget* owner)
+    : QDialog(owner)
+{
+    DialogBuilder builder;
+    builder.registerClass(QStringLiteral("CHyperLink"), [](const ControlTemplate&, QWidget* parent) {
+        return new CHyperLink(parent);
+    });
+    controls_ = builder.build(DialogTemplate::load(100), this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+
+    if (auto* description = qobject_cast<QLabel*>(Control(IDC_DESCRIPTION))) {
+        description->setText(Description);
+        // Chinese glyphs are wider than the template's average character;
+        // the line may run on towards the right edge rather than be cut.
+        const int room = width() - description->x();
+        description->resize(qMin(qMax(description->width(), description->sizeHint().width()), room),
+                            description->height());
+    }
+
+    link_ = qobject_cast<CHyperLink*>(Control(IDC_LINK));
+    if (link_) {
+        link_->SetUrlOpener(opener);
+        link_->setText(LinkCaption);
+        // A guide that is not installed leaves the link with nothing to open;
+        // its caption alone must not be taken for an address.
+        link_->SetLinkTarget(PromotionAddress(folder));
+    }
+
+    if (auto* ok = qobject_cast<QPushButton*>(Control(IDOK_BUTTON))) {
+        ok->setDefault(true);
+        ok->setFocus();
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    }
+    // Shown with an owner, a dialog is centred on it when it first appears.
+}
+
+CAboutDlg::~CAboutDlg() = default;
+
+QWidget* CAboutDlg::Control(int id) const
+{
+    const auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}

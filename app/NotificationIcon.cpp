@@ -1,0 +1,175 @@
+#include "app/NotificationIcon.h"
+
+#include <QAction>
+#include <QMenu>
+
+static void initResources()
+{
+    Q_INIT_RESOURCE(vesper);
+}
+
+NotificationIcon::NotificationIcon(QObject* parent)
+    : NotificationIcon(&QSystemTrayIcon::isSystemTrayAvailable, parent)
+{
+}
+
+NotificationIcon::NotificationIcon(AvailabilityCheck available, QObject* parent)
+    : QObject(parent), available_(std::move(available))
+{
+    initResources();
+    programIcon_ = QIcon(QStringLiteral(":/vesper/icons/128.png"));
+    programIcon_.addFile(QStringLiteral(":/vesper/icons/128-256.png"));
+    for (int i = 0; i < FrameCount; ++i)
+        frames_[i] = QIcon(QStringLiteral(":/vesper/icons/%1.png").arg(FirstFrameResource + i));
+
+    menu_ = std::make_unique<QMenu>(QStringLiteral("PopUp"));
+    const std::pair<int, QString> items[] = {
+        {ShowWindowCommand, QStringLiteral("显示界面")},
+        {ExitCommand, QStringLiteral("退出")},
+    };
+    for (const auto& [command, caption] : items) {
+        QAction* action = menu_->addAction(caption);
+        action->setData(command);
+        const int id = command;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    }
+
+    tray_ = std::make_unique<QSystemTrayIcon>(programIcon_);
+    tray_->setToolTip(tip_);
+    tray_->setContextMenu(menu_.get());
+    connect(tray_.get(), &QSystemTrayIcon::activated, this, &NotificationIcon::OnActivated);
+
+    animationTimer_.setInterval(AnimationPeriodMs);
+    connect(&animationTimer_, &QTimer::timeout, this, &NotificationIcon::OnAnimationTimer);
+}
+
+NotificationIcon::~NotificationIcon()
+{
+    // The tray icon refers to the menu; it must go first.
+    tray_.reset();
+}
+
+QIcon NotificationIcon::FrameIcon(int frame) const
+{
+    return frame >= 0 && frame < FrameCount ? frames_[frame] : programIcon_;
+}
+
+bool NotificationIcon::Available() const
+{
+    return available_ && available_();
+}
+
+bool NotificationIcon::IsShownOnDesktop() const
+{
+    return tray_->isVisible();
+}
+
+void NotificationIcon::Show(int frame, const QString& tip)
+{
+    shownFrame_ = frame;
+    tip_ = tip;
+    tray_->setIcon(FrameIcon(frame));
+    tray_->setToolTip(tip);
+}
+
+void NotificationIcon::Add()
+{
+    present_ = true;
+    if (Available())
+        tray_->show();
+}
+
+void NotificationIcon::Delete()
+{
+    present_ = false;
+    tray_->hide();
+}
+
+void NotificationIcon::OnStart()
+{
+    running_ = true;
+    inUse_ = true;
+    Add();
+    animationTimer_.start();
+}
+
+void NotificationIcon::OnPause()
+{
+    animationTimer_.stop();
+    if (inUse_)
+        Show(ProgramIconShown, ProductTip);
+    paused_ = true;
+    running_ = false;
+}
+
+void NotificationIcon::OnReset()
+{
+    paused_ = false;
+    running_ = false;
+    animationTimer_.stop();
+    Show(ProgramIconShown, ProductTip);
+    inUse_ = false;
+    frame_ = 0;
+}
+
+void NotificationIcon::OnCountdownDone()
+{
+    animationTimer_.stop();
+}
+
+void NotificationIcon::OnModeSwitched()
+{
+    animationTimer_.stop();
+    Delete();
+}
+
+void NotificationIcon::OnCancel()
+{
+    Delete();
+}
+
+bool NotificationIcon::OnMinimise()
+{
+    // Hidden with no icon to bring it back, the window would be lost.
+    if (!running_ || !IsAnimating() || !Available())
+        return false;
+    // Show window took the icon away; a later minimise brings it back.
+    inUse_ = true;
+    Add();
+    return true;
+}
+
+void NotificationIcon::OnAnimationTimer()
+{
+    if (inUse_ && running_) {
+        const int shown = frame_;
+        frame_ = (frame_ + 1) % FrameCount;
+        const auto [minutes, seconds] = timeLeft_ ? timeLeft_() : std::pair<int, int>(0, 0);
+        Show(shown, QStringLiteral("Min: %1, Sec: %2").arg(minutes).arg(seconds));
+    } else if (inUse_) {
+        Show(ProgramIconShown, tip_);
+    } else if (running_) {
+        frame_ = (frame_ + 1) % FrameCount;
+    }
+}
+
+void NotificationIcon::OnCommand(int command)
+{
+    if (command == ShowWindowCommand)
+        ShowWindow();
+    else if (command == ExitCommand)
+        emit exitRequested();
+}
+
+void NotificationIcon::ShowWindow()
+{
+    inUse_ = false;
+    Delete();
+    emit showWindowRequested();
+}
+
+void NotificationIcon::OnActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::DoubleClick)
+        OnCommand(ShowWindowCommand);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <utility>
+
+class QMenu;
+
+// Vesper's icon in the desktop's notification area: an hourglass that turns
+// while the loop runs, with the time left as its tip, a menu to show the
+// window again or quit, and a double click to show the window.
+//
+// The state is kept whether or not the desktop has a notification area, so
+// the window behaves the same everywhere; only where there is one is
+// anything shown, and only there is the window ever hidden to it.
+class NotificationIcon : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int FrameCount = 14;
+    static constexpr int FirstFrameResource = 134;
+    static constexpr int AnimationPeriodMs = 500;
+    // The icon shows the program's own icon rather than a frame.
+    static constexpr int ProgramIconShown = -1;
+
+    // Commands of the icon's menu.
+    static constexpr int ShowWindowCommand = 32777;
+    static constexpr int ExitCommand = 32771;
+
+    static inline const QString ProductTip = QStringLiteral("Vesper");
+
+    // Minutes and seconds left until the action.
+    using TimeLeftSource = std::function<std::pair<int, int>()>;
+    // Whether the desktop has a notification area now.
+    using AvailabilityCheck = std::function<bool()>;
+
+    explicit NotificationIcon(QObject* parent = nullptr);
+    // For tests: a desktop with or without a notification area.
+    NotificationIcon(AvailabilityCheck available, QObject* parent);
+    ~NotificationIcon() override;
+
+    void SetTimeLeftSource(TimeLeftSource source) { timeLeft_ = std::move(source); }
+
+    // What the window does, told to the icon.
+    void OnStart();          // Start: icon in use, animation running
+    void OnPause();          // Pause
+    void OnReset();          // the loop's reset at initialisation
+    void OnCountdownDone();  // the loop stopped because the countdown ran out
+    void OnModeSwitched();   // the countdown box was clicked: loop stopped, icon gone
+    void OnCancel();         // the window is closing
+
+    // The window was minimised. True when it is to hide itself: the loop runs
+    // and the icon, now in the notification area, can bring it back.
+    bool OnMinimise();
+
+    // One animation step; the icon's own timer calls it while the loop runs.
+    void OnAnimationTimer();
+
+    // A command of the icon's menu, as if chosen there.
+    void OnCommand(int command);
+
+    bool IsInUse() const { return inUse_; }
+    bool IsRunning() const { return running_; }
+    bool IsPaused() const { return paused_; }
+    bool IsAnimating() const { return animationTimer_.isActive(); }
+    // Added to the notification area (or would be, where there is none).
+    bool IsPresent() const { return present_; }
+    // Actually on screen.
+    bool IsShownOnDesktop() const;
+    int Frame() const { return frame_; }
+    int ShownFrame() const { return shownFrame_; }
+    QString Tip() const { return tip_; }
+
+    QIcon ProgramIcon() const { return programIcon_; }
+    QIcon FrameIcon(int frame) const;
+    QMenu* PopupMenu() const { return menu_.get(); }
+    QSystemTrayIcon* TrayIcon() const { return tray_.get(); }
+
+signals:
+    void showWindowRequested();
+    void exitRequested();
+
+private:
+    void OnActivated(QSystemTrayIcon::ActivationReason reason);
+    void ShowWindow();
+    void Show(int frame, const QString& tip);
+    void Add();
+    void Delete();
+    bool Available() const;
+
+    AvailabilityCheck available_;
+    TimeLeftSource timeLeft_;
+    QIcon programIcon_;
+    std::array<QIcon, FrameCount> frames_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    QTimer animationTimer_;
+
+    bool inUse_ = false;
+    bool running_ = false;
+    bool paused_ = false;
+    bool present_ = false;
+    int frame_ = 0;
+    int shownFrame_ = ProgramIconShown;
+    QString tip_ = ProductTip;
+};

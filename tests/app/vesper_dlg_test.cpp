@@ -1,0 +1,508 @@
+#include "app/VesperDlg.h"
+#include "controls/ComboBoxSuper.h"
+#include "controls/StaticCounter.h"
+#include "controls/XTabCtrl.h"
+#include "schedule/AppContext.h"
+#include "storage/CppSQLite3.h"
+#include "support/FakeClock.h"
+#include "support/FakeServices.h"
+#include "support/TempFolder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace testing_support;
+
+namespace {
+
+class VesperDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
+
+    void withInstalledActions() { ASSERT_TRUE(folder_.copyInstalled("d.db3")); }
+
+    void withSettings(const QByteArray& ini) { ASSERT_TRUE(folder_.write("config.ini", ini)); }
+
+    CVesperDlg& open()
+    {
+        app_.Folder = folder_.folder();
+        app_.Settings.SetPath(folder_.filePath("config.ini"));
+        app_.DateFormat = app_.Settings.ReadText("Global", "DateFormat");
+        VesperServices services;
+        services.power = &power_;
+        services.launcher = &launcher_;
+        services.urlOpener = &opener_;
+        dialog_ = std::make_unique<CVesperDlg>(app_, services);
+        return *dialog_;
+    }
+
+    std::string setting(const char* section, const char* key) { return app_.Settings.ReadText(section, key); }
+
+    template <class T> T* control(int id) { return dialog_->ControlAs<T>(id); }
+    QTimeEdit* countdownPicker() { return control<QTimeEdit>(IDC_COUNTDOWN_TIME); }
+    QTimeEdit* shutdownPicker() { return control<QTimeEdit>(IDC_SHUTDOWN_TIME); }
+    QPushButton* start() { return control<QPushButton>(IDC_START); }
+    QPushButton* pause() { return control<QPushButton>(IDC_PAUSE); }
+    CStaticCounter* display() { return control<CStaticCounter>(IDC_DISPLAY); }
+    CXTabCtrl* tabs() { return control<CXTabCtrl>(IDC_TABS); }
+    CComboBoxSuper* actions() { return control<CComboBoxSuper>(IDC_ACTIONS); }
+
+    bool allTabsEnabled(bool enabled)
+    {
+        for (int i = 0; i < 4; ++i)
+            if (tabs()->TabEnabled(i) != enabled)
+                return false;
+        return true;
+    }
+
+    void tick(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            dialog_->OnTimer(CVesperDlg::LoopTimerId);
+    }
+
+    TempFolder folder_;
+    AppContext app_;
+    FakePowerActions power_;
+    FakeProgramLauncher launcher_;
+    FakeUrlOpener opener_;
+    std::unique_ptr<CVesperDlg> dialog_;
+};
+
+TEST_F(VesperDlgTest, OpensWithTheDefaultsWhenNoSettingsFileExists)
+{
+    withInstalledActions();
+    open();
+    EXPECT_EQ(countdownPicker()->time(), QTime(0, 45, 0));
+    EXPECT_EQ(shutdownPicker()->time(), QTime(23, 0, 0));
+    EXPECT_TRUE(shutdownPicker()->isEnabled());
+    EXPECT_FALSE(countdownPicker()->isEnabled());
+    EXPECT_FALSE(control<QCheckBox>(IDC_COUNTDOWN)->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(IDC_FORCE_CLOSE)->isChecked());
+    EXPECT_EQ(actions()->count(), 6);
+    EXPECT_EQ(actions()->currentIndex(), 0);
+    EXPECT_EQ(dialog_->CurrentPage(), 0);
+    EXPECT_TRUE(start()->isEnabled());
+    EXPECT_FALSE(pause()->isEnabled());
+    EXPECT_TRUE(display()->isHidden());
+    EXPECT_FALSE(dialog_->IsLoopRunning());
+    EXPECT_TRUE(dialog_->NoticeText().isEmpty());
+    // Opening writes nothing.
+    EXPECT_FALSE(QFile::exists(folder_.file("config.ini")));
+}
+
+TEST_F(VesperDlgTest, OpensFromStoredSettings)
+{
+    withInstalledActions();
+    withSettings("[Global]\nCountdownTimeH=1\nCountdownTimeM=2\nCountdownTimeS=3\n"
+                 "AutoShutdownTimeH=6\nAutoShutdownTimeM=30\nAutoShutdownTimeS=15\n"
+                 "IsForceClose=1\nisCountdown=1\nCurrentAction=2\n");
+    open();
+    EXPECT_EQ(countdownPicker()->time(), QTime(1, 2, 3));
+    EXPECT_EQ(shutdownPicker()->time(), QTime(6, 30, 15));
+    EXPECT_TRUE(control<QCheckBox>(IDC_FORCE_CLOSE)->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(IDC_COUNTDOWN)->isChecked());
+    EXPECT_TRUE(countdownPicker()->isEnabled());
+    EXPECT_FALSE(shutdownPicker()->isEnabled());
+    EXPECT_TRUE(app_.IsCountdown);
+    // Countdown mode stored at start leaves the tabs enabled.
+    EXPECT_TRUE(allTabsEnabled(true));
+    EXPECT_EQ(actions()->currentIndex(), 2);
+}
+
+TEST_F(VesperDlgTest, OddStoredValuesOpenAsTheirSafeReading)
+{
+    withInstalledActions();
+    withSettings("[Global]\nCountdownTimeH=30\nCountdownTimeM=-5\nCountdownTimeS=abc\n"
+                 "AutoShutdownTimeH=-1\nAutoShutdownTimeM=75\n"
+                 "IsForceClose=yes\nisCountdown=2\nCurrentAction=12\n");
+    open();
+    EXPECT_EQ(countdownPicker()->time(), QTime(23, 0, 0));
+    EXPECT_EQ(shutdownPicker()->time(), QTime(0, 59, 0));
+    EXPECT_FALSE(control<QCheckBox>(IDC_FORCE_CLOSE)->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(IDC_COUNTDOWN)->isChecked());
+    EXPECT_EQ(actions()->currentIndex(), -1);
+}
+
+TEST_F(VesperDlgTest, EveryChoiceIsWrittenTheMomentItIsMade)
+{
+    withInstalledActions();
+    open();
+
+    countdownPicker()->setEnabled(true);
+    countdownPicker()->setTime(QTime(2, 15, 30));
+    EXPECT_EQ(setting("Global", "CountdownTimeH"), "2");
+    EXPECT_EQ(setting("Global", "CountdownTimeM"), "15");
+    EXPECT_EQ(setting("Global", "CountdownTimeS"), "30");
+
+    shutdownPicker()->setTime(QTime(7, 5, 0));
+    EXPECT_EQ(setting("Global", "AutoShutdownTimeH"), "7");
+    EXPECT_EQ(setting("Global", "AutoShutdownTimeM"), "5");
+    EXPECT_EQ(setting("Global", "AutoShutdownTimeS"), "0");
+
+    QCheckBox* force = control<QCheckBox>(IDC_FORCE_CLOSE);
+    QTest::mouseClick(force, Qt::LeftButton);
+    EXPECT_EQ(setting("Global", "IsForceClose"), "1");
+    QTest::mouseClick(force, Qt::LeftButton);
+    EXPECT_EQ(setting("Global", "IsForceClose"), "0");
+
+    emit actions()->activated(3);
+    EXPECT_EQ(setting("Global", "CurrentAction"), "3");
+}
+
+TEST_F(VesperDlgTest, SwitchingTheModeSetsPickersTabsAndTheStoredMode)
+{
+    withInstalledActions();
+    open();
+    QCheckBox* countdown = control<QCheckBox>(IDC_COUNTDOWN);
+
+    QTest::mouseClick(countdown, Qt::LeftButton);
+    EXPECT_EQ(setting("Global", "isCountdown"), "1");
+    EXPECT_TRUE(app_.IsCountdown);
+    EXPECT_TRUE(countdownPicker()->isEnabled());
+    EXPECT_FALSE(shutdownPicker()->isEnabled());
+    EXPECT_TRUE(allTabsEnabled(false));
+
+    QTest::mouseClick(countdown, Qt::LeftButton);
+    EXPECT_EQ(setting("Global", "isCountdown"), "0");
+    EXPECT_FALSE(app_.IsCountdown);
+    EXPECT_FALSE(countdownPicker()->isEnabled());
+    EXPECT_TRUE(allTabsEnabled(true));
+}
+
+TEST_F(VesperDlgTest, EnterAndEscapeNeitherCloseTheWindowNorPressAButton)
+{
+    withInstalledActions();
+    withSettings("[Global]\nisCountdown=1\nCountdownTimeM=0\n");
+    open().show();
+    for (QWidget* target : {static_cast<QWidget*>(dialog_.get()), static_cast<QWidget*>(start()),
+                            static_cast<QWidget*>(countdownPicker())}) {
+        for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(target, static_cast<Qt::Key>(key));
+    }
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_EQ(dialog_->result(), 0);
+    EXPECT_FALSE(dialog_->IsLoopRunning());
+    EXPECT_TRUE(power_.calls.empty());
+}
+
+TEST_F(VesperDlgTest, AMissingActionDatabaseIsToldAndCreatesNothing)
+{
+    open();
+    EXPECT_EQ(actions()->count(), 0);
+    EXPECT_TRUE(dialog_->NoticeText().contains("d.db3"));
+    EXPECT_FALSE(QFile::exists(folder_.file("d.db3")));
+}
+
+TEST_F(VesperDlgTest, AnActionDatabaseWithoutItsTableIsToldAndTheWindowStillWorks)
+{
+    {
+        CppSQLite3DB db;
+        db.Open(folder_.filePath("d.db3"));
+        db.Query("create table something (x text)").Release();
+    }
+    withSettings("[Global]\nisCountdown=1\nCountdownTimeM=0\n");
+    open();
+    EXPECT_TRUE(dialog_->NoticeText().contains("d.db3"));
+    QTest::mouseClick(start(), Qt::LeftButton);
+    tick();
+    EXPECT_TRUE(power_.calls.empty());
+    EXPECT_TRUE(start()->isEnabled());
+}
+
+// Answers the next modal dialog: a file dialog gets `path`, a message box
+// is closed with its default button.
+void answerNextDialog(const QString& path, QString* messageText = nullptr)
+{
+    QTimer::singleShot(0, [path, messageText] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            files->selectFile(path);
+            static_cast<QDialog*>(files)->accept();
+            // The message box comes after the insert.
+            QTimer::singleShot(0, [messageText] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    if (messageText)
+                        *messageText = box->text();
+                    box->accept();
+                }
+            });
+        } else if (modal) {
+            modal->close();
+        }
+    });
+}
+
+TEST_F(VesperDlgTest, AddingAProgramStoresItAndListsItWithTheProgramImage)
+{
+    withInstalledActions();
+    withSettings("[Message]\nHaveBeenInsertAction=已添加\n");
+    const QString program = folder_.file("it's my tool.v2.sh");
+    ASSERT_TRUE(folder_.write("it's my tool.v2.sh", "#!/bin/sh\nexit 0\n"));
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    open();
+
+    QString shown;
+    answerNextDialog(program, &shown);
+    QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
+
+    EXPECT_EQ(shown, "已添加");
+    ASSERT_EQ(actions()->count(), 7);
+    EXPECT_EQ(actions()->itemText(6), "it's my tool.v2");
+    ASSERT_TRUE(actions()->EntryRecord(6));
+    EXPECT_EQ(actions()->EntryRecord(6)->imageIndex, 6);
+    EXPECT_EQ(actions()->currentIndex(), 0);
+
+    CppSQLite3DB db;
+    db.Open(folder_.filePath("d.db3"));
+    CppSQLite3Query row = db.Query("select * from action where aname = ?", {"it's my tool.v2"});
+    ASSERT_FALSE(row.IsAtEnd());
+    EXPECT_EQ(row.TextOf("run").value_or(""), program.toStdString());
+    EXPECT_FALSE(row.TextOf("description").has_value());
+}
+
+TEST_F(VesperDlgTest, TheNewEntryTakesTheProgramImageByItsOwnPosition)
+{
+    withInstalledActions();
+    open();
+    // The table grows behind the window's back after it was filled.
+    {
+        CppSQLite3DB db;
+        db.Open(folder_.filePath("d.db3"));
+        db.Query("insert into action (aname, run) values ('elsewhere', '/bin/true')").Release();
+    }
+    const QString program = folder_.file("tool");
+    ASSERT_TRUE(folder_.write("tool", "#!/bin/sh\n"));
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    answerNextDialog(program);
+    QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
+    ASSERT_EQ(actions()->count(), 7);
+    EXPECT_EQ(actions()->EntryRecord(6)->imageIndex, 6);
+}
+
+TEST_F(VesperDlgTest, AFileThatIsNotAProgramIsRefused)
+{
+    withInstalledActions();
+    ASSERT_TRUE(folder_.write("notes.txt", "hello"));
+    open();
+    answerNextDialog(folder_.file("notes.txt"));
+    QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
+    EXPECT_EQ(actions()->count(), 6);
+    EXPECT_TRUE(dialog_->NoticeText().contains("notes.txt"));
+}
+
+class VesperLoopTest : public VesperDlgTest {
+protected:
+    void countdownOf(const char* minutes, const char* seconds, const char* extra = "")
+    {
+        withInstalledActions();
+        withSettings(QByteArray("[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=") + minutes
+                     + "\nCountdownTimeS=" + seconds + "\n" + extra);
+        open();
+    }
+};
+
+TEST_F(VesperLoopTest, CountdownOfZeroFiresOnTheFirstTick)
+{
+    countdownOf("0", "0");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    EXPECT_FALSE(display()->isHidden());
+    EXPECT_EQ(display()->ShownText(), "00:00:00.000");
+    EXPECT_TRUE(dialog_->IsLoopRunning());
+    tick();
+    EXPECT_EQ(power_.calls, std::vector<std::string>{"powerOff"});
+    EXPECT_FALSE(dialog_->IsLoopRunning());
+    EXPECT_TRUE(start()->isEnabled());
+    EXPECT_FALSE(pause()->isEnabled());
+    EXPECT_EQ(display()->ShownText(), "00:00:00.000");
+}
+
+TEST_F(VesperLoopTest, CountdownOfOneSecondFiresOnTheTenthTickWithForce)
+{
+    countdownOf("0", "1", "IsForceClose=1\nCurrentAction=1\n");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    EXPECT_EQ(display()->ShownText(), "00:00:01.000");
+    EXPECT_FALSE(start()->isEnabled());
+    EXPECT_TRUE(pause()->isEnabled());
+    EXPECT_TRUE(allTabsEnabled(false));
+    tick();
+    EXPECT_EQ(display()->ShownText(), "00:00:00.899");
+    tick(8);
+    EXPECT_EQ(display()->ShownText(), "00:00:00.099");
+    EXPECT_TRUE(power_.calls.empty());
+    tick();
+    EXPECT_EQ(power_.calls, std::vector<std::string>{"restart force"});
+    EXPECT_EQ(display()->ShownText(), "00:00:00.099");
+    // Countdown done: the tabs stay as Start left them.
+    EXPECT_TRUE(allTabsEnabled(false));
+}
+
+TEST_F(VesperLoopTest, PauseThenStartCountsFromTheFullLengthAgain)
+{
+    countdownOf("0", "5");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    tick(12);
+    EXPECT_EQ(display()->ShownText(), "00:00:03.799");
+    QTest::mouseClick(pause(), Qt::LeftButton);
+    EXPECT_FALSE(dialog_->IsLoopRunning());
+    EXPECT_TRUE(start()->isEnabled());
+    EXPECT_FALSE(pause()->isEnabled());
+    EXPECT_TRUE(allTabsEnabled(true));
+    EXPECT_EQ(display()->ShownText(), "00:00:03.799");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    EXPECT_EQ(display()->ShownText(), "00:00:05.000");
+    tick();
+    EXPECT_EQ(display()->ShownText(), "00:00:04.899");
+}
+
+TEST_F(VesperLoopTest, SwitchingTheModeWhileCountingStopsTheLoopAndHidesTheDisplay)
+{
+    countdownOf("1", "0");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    tick(3);
+    QTest::mouseClick(control<QCheckBox>(IDC_COUNTDOWN), Qt::LeftButton);
+    EXPECT_FALSE(dialog_->IsLoopRunning());
+    EXPECT_TRUE(display()->isHidden());
+    EXPECT_TRUE(start()->isEnabled());
+    EXPECT_FALSE(pause()->isEnabled());
+}
+
+TEST_F(VesperLoopTest, AChangedPickerCountsFromTheNextStart)
+{
+    countdownOf("0", "3");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    countdownPicker()->setTime(QTime(0, 10, 0));
+    tick();
+    EXPECT_EQ(display()->ShownText(), "00:00:02.899");
+    QTest::mouseClick(pause(), Qt::LeftButton);
+    QTest::mouseClick(start(), Qt::LeftButton);
+    EXPECT_EQ(display()->ShownText(), "00:10:00.000");
+}
+
+TEST_F(VesperLoopTest, AFailedActionIsToldAndTheWindowGoesOn)
+{
+    countdownOf("0", "0");
+    power_.failWith = "not allowed";
+    QTest::mouseClick(start(), Qt::LeftButton);
+    tick();
+    EXPECT_TRUE(dialog_->NoticeText().contains("not allowed"));
+    EXPECT_TRUE(start()->isEnabled());
+}
+
+TEST_F(VesperLoopTest, ProgramsAreStartedAndIdleEntriesDoNothing)
+{
+    withInstalledActions();
+    {
+        CppSQLite3DB db;
+        db.Open(folder_.filePath("d.db3"));
+        // Ids 6 to 8 carry nothing out; programs have ids from 9 on.
+        db.Query("insert into action (id, aname, run) values (9, 'editor', '/usr/bin/my editor')").Release();
+    }
+    withSettings("[Global]\nisCountdown=1\nCountdownTimeM=0\nCurrentAction=6\n");
+    open();
+    QTest::mouseClick(start(), Qt::LeftButton);
+    tick();
+    EXPECT_EQ(launcher_.started, std::vector<std::string>{"/usr/bin/my editor"});
+
+    actions()->setCurrentIndex(5);
+    QTest::mouseClick(start(), Qt::LeftButton);
+    tick();
+    EXPECT_TRUE(power_.calls.empty());
+    EXPECT_EQ(launcher_.started.size(), 1u);
+}
+
+TEST_F(VesperLoopTest, NoSelectedEntryCarriesNothingOutAndSaysSo)
+{
+    countdownOf("0", "0", "CurrentAction=40\n");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    tick();
+    EXPECT_TRUE(power_.calls.empty());
+    EXPECT_FALSE(dialog_->NoticeText().isEmpty());
+    EXPECT_TRUE(start()->isEnabled());
+}
+
+class VesperClockTest : public VesperDlgTest {
+protected:
+    void clockAt(const QByteArray& dailyType)
+    {
+        withInstalledActions();
+        withSettings("[Global]\nAutoShutdownTimeH=23\nAutoShutdownTimeM=0\nAutoShutdownTimeS=0\n"
+                     "[Daily]\nType=" + dailyType + "\n");
+        open();
+    }
+
+    // Runs the loop from 22:59:59.500 to 23:00:01.500 of the clock's day.
+    int runThroughTheMoment(std::vector<QString>& shown)
+    {
+        clock_.set(clock_.localTime().wYear, clock_.localTime().wMonth, clock_.localTime().wDay, 22, 59, 59, 500);
+        QTest::mouseClick(start(), Qt::LeftButton);
+        int firedAt = -1;
+        for (int i = 0; i < 20; ++i) {
+            clock_.advanceMs(100);
+            const size_t before = power_.calls.size();
+            tick();
+            shown.push_back(display()->ShownText());
+            if (power_.calls.size() != before && firedAt < 0)
+                firedAt = i;
+        }
+        return firedAt;
+    }
+
+    FakeClock clock_{2025, 12, 15};  // a Monday
+    ScopedLocalClock useClock_{clock_};
+};
+
+TEST_F(VesperClockTest, FiresOnceAtTheConfiguredSecondOfAnAllowedDay)
+{
+    clockAt("No67");
+    std::vector<QString> shown;
+    EXPECT_EQ(runThroughTheMoment(shown), 4);
+    EXPECT_EQ(power_.calls.size(), 1u);
+    EXPECT_EQ(shown[3], "22:59:59.900");
+    // Frozen through the second 23:00:00, running again after it.
+    for (int i = 4; i < 14; ++i)
+        EXPECT_EQ(shown[i], "22:59:59.900") << i;
+    EXPECT_EQ(shown[14], "23:00:01.000");
+    EXPECT_TRUE(dialog_->IsLoopRunning());
+    EXPECT_TRUE(start()->isEnabled());
+    EXPECT_FALSE(pause()->isEnabled());
+}
+
+TEST_F(VesperClockTest, LetsTheMomentPassOnADayTheRuleRefuses)
+{
+    clockAt("Only67");
+    std::vector<QString> shown;
+    EXPECT_EQ(runThroughTheMoment(shown), -1);
+    EXPECT_TRUE(power_.calls.empty());
+    EXPECT_EQ(shown[13], "22:59:59.900");
+    EXPECT_EQ(shown[14], "23:00:01.000");
+    EXPECT_FALSE(start()->isEnabled());
+}
+
+TEST_F(VesperClockTest, ABrokenMonthlyDatabaseIsToldOnceAndNothingFires)
+{
+    withInstalledActions();
+    withSettings("[Global]\nTABSel=2\n");
+    ASSERT_TRUE(folder_.write("monthly.db3", "garbage that is no database at all........"));
+    open();
+    clock_.set(2025, 12, 15, 22, 59, 59, 950);
+    QTest::mouseClick(start(), Qt::LeftButton);
+    for (int i = 0; i < 15; ++i) {
+        clock_.advanceMs(100);
+        tick();
+    }
+    EXPECT_TRUE(power_.calls.empty());
+    EXPECT_EQ(dialog_->NoticeText().count("monthly.db3"), 1);
+}
+
+}  // namespace
