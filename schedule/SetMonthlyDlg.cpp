@@ -1,0 +1,146 @@
+#include "schedule/SetMonthlyDlg.h"
+
+#include "controls/DialogTemplate.h"
+#include "schedule/AppContext.h"
+#include "schedule/calendar/FPSMiniCalendarCtrl.h"
+#include "timevalue/OleDateTime.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kCalendarId = 1001;
+const char* const kDateKey = "%m-%d-%Y";
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("SetMonthlyDlg", text);
+}
+
+}  // namespace
+
+SetMonthlyDlg::SetMonthlyDlg(AppContext& app, QWidget* parent)
+    : SchedulePage(app, parent)
+    , path_(app.Folder + "/monthly.db3")
+{
+    DialogBuilder().build(DialogTemplate::load(175), this);
+    OnInitDialog();
+}
+
+void SetMonthlyDlg::OnInitDialog()
+{
+    bool opened = false;
+    try {
+        // A missing file must be reported, not quietly replaced by an empty
+        // one without the table.
+        db_.Open(path_, true);
+        opened = true;
+    } catch (const CppSQLite3Exception& e) {
+        notice_.Report(tr("无法打开按月计划的数据库 %1：%2\n已选的日期无法显示，点选的日期也无法保存。")
+                           .arg(QString::fromStdString(path_), PageNotice::DatabaseReason(e)));
+    }
+
+    calendar_ = new CFPSMiniCalendarCtrl(this);
+    calendar_->Create(CFPSMiniCalendarCtrl::FMC_AUTOSETTINGS | CFPSMiniCalendarCtrl::FMC_NO3DBORDER,
+                      QRect(QPoint(8, 2), QPoint(width() - 1, height() - 1)), this, kCalendarId);
+    calendar_->m_cSpecialDayColor = QColor(255, 0, 0);
+    calendar_->SetSpecialDayTest(&SetMonthlyDlg::IsSpecialDay, reinterpret_cast<std::uintptr_t>(this));
+    calendar_->SetLayout(2, 3);
+    connect(calendar_, &CFPSMiniCalendarCtrl::clicked, this, &SetMonthlyDlg::OnCalendarClick);
+    connect(calendar_, &CFPSMiniCalendarCtrl::viewChanged, this, &SetMonthlyDlg::OnViewChanged);
+
+    if (opened)
+        LoadChosenDates();
+}
+
+void SetMonthlyDlg::LoadChosenDates()
+{
+    try {
+        query_ = db_.Query("select * from  monthly");
+        while (!query_.IsAtEnd()) {
+            // A row without a date marks no day.
+            if (const auto text = query_.TextOf("date"))
+                chosen_.push_back(*text);
+            query_.Advance();
+        }
+        query_.Release();
+    } catch (const CppSQLite3Exception& e) {
+        query_.Release();
+        // Half a list would hide chosen days and let a click add them twice.
+        chosen_.clear();
+        notice_.Report(tr("无法读取按月计划的日期 %1：%2\n已选的日期无法显示，点选的日期可能无法保存。")
+                           .arg(QString::fromStdString(path_), PageNotice::DatabaseReason(e)));
+    }
+}
+
+std::string SetMonthlyDlg::StoredText(const COleDateTime& date) const
+{
+    // Without the installed format the rows would all be empty texts that
+    // no check can match and no click can tell apart.
+    const std::string& format = app_.DateFormat.empty() ? std::string(kDateKey) : app_.DateFormat;
+    return date.Format(format.c_str());
+}
+
+bool SetMonthlyDlg::IsChosen(const std::string& key) const
+{
+    return std::find(chosen_.begin(), chosen_.end(), key) != chosen_.end();
+}
+
+bool SetMonthlyDlg::IsSpecialDay(const COleDateTime* date, std::uintptr_t page)
+{
+    if (!page || !date)
+        return false;
+    return reinterpret_cast<const SetMonthlyDlg*>(page)->IsChosen(date->Format(kDateKey));
+}
+
+void SetMonthlyDlg::OnCalendarClick()
+{
+    const COleDateTime date = calendar_->GetSelectedDate();
+    if (date.GetStatus() != COleDateTime::valid)
+        return;
+
+    const std::string key = date.Format(kDateKey);
+    const std::string text = StoredText(date);
+    const std::vector<std::string> before = chosen_;
+    const bool removing = IsChosen(key);
+    try {
+        if (removing) {
+            // The delete takes every row of that date, so every mark of it
+            // goes too; a row entered twice would otherwise stay red with
+            // nothing left in the table.
+            chosen_.erase(std::remove(chosen_.begin(), chosen_.end(), key), chosen_.end());
+            query_ = db_.Query("delete from monthly where date = ?", {text});
+        } else {
+            chosen_.push_back(key);
+            query_ = db_.Query("insert into monthly (date) values (?)", {text});
+        }
+        query_.Release();
+    } catch (const CppSQLite3Exception& e) {
+        query_.Release();
+        chosen_ = before;
+        const QString what = removing ? tr("无法从 %1 删除日期 %2：%3\n该日期仍在按月计划中。")
+                                      : tr("无法把日期 %2 写入 %1：%3\n该日期没有加入按月计划。");
+        notice_.Report(what.arg(QString::fromStdString(path_), QString::fromStdString(key), PageNotice::DatabaseReason(e)));
+    }
+
+    // The clicked day shows only whether it is chosen, not that it was hit.
+    calendar_->ClearSelection();
+    calendar_->update();
+    repaint();
+}
+
+void SetMonthlyDlg::OnViewChanged()
+{
+    calendar_->update();
+    repaint();
+}
+
+void SetMonthlyDlg::EnableControls()
+{
+    calendar_->setEnabled(!app_.IsCountdown);
+    calendar_->m_cBackColor = app_.IsCountdown ? QColor(183, 182, 179) : palette().color(QPalette::Base);
+    calendar_->update();
+    repaint();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "schedule/PageNotice.h"
+#include "schedule/SchedulePage.h"
+
+#include <QDate>
+
+class QDateEdit;
+
+// The by-year page: one date picker. The date is stored as Yearly/date
+// when the picker's calendar closes, never while the date is typed.
+class SetYearlyDlg : public SchedulePage {
+    Q_OBJECT
+public:
+    explicit SetYearlyDlg(AppContext& app, QWidget* parent = nullptr);
+
+    void EnableControls() override;
+
+    QDateEdit* Picker() const { return picker_; }
+
+    // Why the last close of the calendar stored nothing, or empty.
+    QString LastProblem() const { return notice_.LastText(); }
+
+    // Stores the picked date; runs each time the drop-down calendar closes.
+    void OnDateCloseUp();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The picker's date; a seam for the case of a picker that holds none.
+    virtual QDate PickedDate() const;
+
+private:
+    void OnInitDialog();
+
+    QDateEdit* picker_ = nullptr;
+    QWidget* popup_ = nullptr;
+    PageNotice notice_{this};
+};
