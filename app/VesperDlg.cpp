@@ -13,11 +13,13 @@
 #include "schedule/AppContext.h"
 #include "schedule/ScheduleCheck.h"
 #include "schedule/SchedulePage.h"
+#include "storage/DatabaseProblem.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPixmap>
@@ -25,6 +27,7 @@
 #include <QTimeEdit>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -161,10 +164,54 @@ void CVesperDlg::OnInitDialog()
 
     pauseButton_->setEnabled(false);
 
-    if (settings.LastReadFailed())
-        ShowNotice(tr("无法读取设置文件 %1：%2\n将使用默认设置。")
-                       .arg(QString::fromStdString(settings.Path().value_or("config.ini")),
-                            QString::fromStdString(settings.LastError())));
+    ReportSettingsProblems();
+}
+
+void CVesperDlg::ReportSettingsProblems()
+{
+    CIni& settings = app_.Settings;
+    const QString path = QString::fromStdString(settings.Path().value_or("config.ini"));
+    if (settings.LastReadFailed()) {
+        ShowNotice(tr("无法读取设置文件 %1：%2\n将使用默认设置。").arg(path, QString::fromStdString(settings.LastError())));
+        return;
+    }
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray content = file.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        (void)utf8.decode(content);
+        if (content.contains('\0') || utf8.hasError()) {
+            ShowNotice(tr("设置文件 %1 已损坏，其中有无法识别的内容。\n无法识别的设置将使用默认值；文件未被改动。").arg(path));
+            return;
+        }
+    }
+
+    // Values the window reads as numbers but that are no sensible number
+    // were brought into range when read; say which, so that the user knows
+    // why the window does not show what the file holds.
+    struct NumberKey {
+        const char* key;
+        int low, high;
+    };
+    static const NumberKey keys[] = {
+        {"CountdownTimeH", 0, 23},    {"CountdownTimeM", 0, 59},    {"CountdownTimeS", 0, 59},
+        {"AutoShutdownTimeH", 0, 23}, {"AutoShutdownTimeM", 0, 59}, {"AutoShutdownTimeS", 0, 59},
+        {"TABSel", 0, 3},             {"CurrentAction", 0, INT_MAX},
+    };
+    QStringList odd;
+    for (const NumberKey& k : keys) {
+        const QString text = QString::fromStdString(settings.ReadText("Global", k.key)).trimmed();
+        if (text.isEmpty())
+            continue;
+        bool ok = false;
+        const long long value = text.toLongLong(&ok);
+        if (!ok || value < k.low || value > k.high) {
+            const QString shown = text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+            odd << QStringLiteral("%1=%2").arg(QString::fromLatin1(k.key), shown);
+        }
+    }
+    if (!odd.isEmpty())
+        ShowNotice(tr("设置文件 %1 中有无效的值：\n%2\n已改用最接近的有效值；文件未被改动。").arg(path, odd.join('\n')));
 }
 
 void CVesperDlg::ResetLoop()
@@ -213,7 +260,7 @@ void CVesperDlg::ReadTimes()
 
 QString CVesperDlg::DatabaseProblem(const QString& file, const CppSQLite3Exception& e) const
 {
-    return tr("无法使用数据库 %1：%2").arg(file, QString::fromStdString(e.errorMessage()));
+    return tr("无法使用数据库 %1").arg(QString::fromStdString(DescribeDatabaseProblem(file.toStdString(), e)));
 }
 
 void CVesperDlg::FillActionList()
@@ -226,6 +273,7 @@ void CVesperDlg::FillActionList()
 
     const QString file = QString::fromStdString(databasePath_);
     try {
+        database_.SetBusyTimeout(InteractiveBusyTimeoutMs);
         database_.Open(databasePath_, /*mustExist=*/true);
         cursor_ = database_.Query("select * from  action");
         for (int i = 0; !cursor_.IsAtEnd(); ++i) {

@@ -94,6 +94,7 @@ protected:
 private:
     void OnInitDialog();
     void ResetLoop();
+    void ReportSettingsProblems();
     void BuildTabs();
     void ReadTimes();
     void FillActionList();

@@ -2,6 +2,7 @@
 
 #include "platform/ExecutablePath.h"
 #include "storage/CppSQLite3.h"
+#include "storage/DatabaseProblem.h"
 #include "storage/Ini.h"
 #include "timevalue/OleDateTime.h"
 
@@ -80,6 +81,7 @@ bool ScheduleCheck::monthlyRule(const std::string& todayKey)
         // A connection of its own, closed on every way out: the monthly
         // page keeps another one open on the same file.
         CppSQLite3DB db;
+        db.SetBusyTimeout(InteractiveBusyTimeoutMs);
         db.Open(path, /*mustExist=*/true);
         CppSQLite3Query rows = db.Query("select * from  monthly");
         while (!rows.IsAtEnd()) {
@@ -91,7 +93,7 @@ bool ScheduleCheck::monthlyRule(const std::string& todayKey)
         rows.Release();
         return false;
     } catch (const CppSQLite3Exception& e) {
-        monthlyError_ = path + ": " + e.errorMessage();
+        monthlyError_ = DescribeDatabaseProblem(path, e);
         return false;
     }
 }

@@ -132,6 +132,12 @@ TEST_F(VesperDlgTest, OddStoredValuesOpenAsTheirSafeReading)
     EXPECT_FALSE(control<QCheckBox>(IDC_FORCE_CLOSE)->isChecked());
     EXPECT_FALSE(control<QCheckBox>(IDC_COUNTDOWN)->isChecked());
     EXPECT_EQ(actions()->currentIndex(), -1);
+    // The user is told which stored values could not be used as they are.
+    const QString notice = dialog_->NoticeText();
+    EXPECT_TRUE(notice.contains("config.ini"));
+    for (const char* shown : {"CountdownTimeH=30", "CountdownTimeM=-5", "CountdownTimeS=abc", "AutoShutdownTimeM=75"})
+        EXPECT_TRUE(notice.contains(shown)) << shown;
+    EXPECT_FALSE(notice.contains("CurrentAction"));
 }
 
 TEST_F(VesperDlgTest, EveryChoiceIsWrittenTheMomentItIsMade)

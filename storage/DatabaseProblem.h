@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+class CppSQLite3Exception;
+
+// How long a window waits for a database file that another program holds
+// locked before it gives up and says so. The layer's own default of a
+// minute would freeze the window for that long.
+constexpr int InteractiveBusyTimeoutMs = 3000;
+
+// What went wrong with a database file, in words for the user: the file,
+// what the problem means, and the layer's own message for the record.
+std::string DescribeDatabaseProblem(const std::string& path, const CppSQLite3Exception& error);
