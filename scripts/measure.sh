@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Measures the real program on a virtual X display: how long it takes from
+# exec until its window is on screen, and, while a 10-minute countdown runs,
+# its CPU use and its peak resident memory.
+#
+#   ./scripts/measure.sh [path/to/vesper] [seconds to sample, default 60]
+#
+# The program runs from a temporary folder with copies of the executable and
+# its data files, so the installed settings are never touched; the folder
+# and every process started here are gone when the script ends.
+# Needs xvfb (xvfb-run) and xdotool to press Start.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+exe="$(realpath "${1:-$root/build/bin/vesper}")"
+seconds="${2:-60}"
+launches=5  # start-up is timed over several launches: one can be unlucky
+
+if [ -z "${VESPER_MEASURE_ON_XVFB:-}" ]; then
+  for tool in xvfb-run xdotool; do
+    command -v "$tool" >/dev/null || { echo "measure.sh needs $tool (apt-get install ${tool/xvfb-run/xvfb})" >&2; exit 1; }
+  done
+  [ -x "$exe" ] || { echo "no program at $exe; build it first (./scripts/build.sh)" >&2; exit 1; }
+  export VESPER_MEASURE_ON_XVFB=1
+  exec timeout --kill-after=10 $((seconds + 120)) \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$exe" "$seconds"
+fi
+
+folder="$(mktemp -d "${TMPDIR:-/tmp}/vesper-measure-XXXXXX")"
+pid=""
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$folder"
+}
+trap cleanup EXIT
+
+exedir="$(dirname "$exe")"
+cp "$exe" "$folder/vesper"
+for data in d.db3 monthly.db3; do
+  if [ -f "$exedir/$data" ]; then
+    cp "$exedir/$data" "$folder/"
+  else
+    echo "no $data beside $exe" >&2
+    exit 1
+  fi
+done
+# Countdown mode, 10 minutes, and the action that does nothing, in case the
+# countdown ever ran out.
+awk '{ print } /^\[Global\]/ && !done { print "isCountdown=1\nCountdownTimeH=0\nCountdownTimeM=10\nCountdownTimeS=0\nCurrentAction=5"; done = 1 }' \
+  "$root/resources/config.ini" >"$folder/config.ini"
+
+now_ns() { date +%s%N; }
+
+# Starts the program and prints the milliseconds until its window is mapped,
+# or fails after 10 seconds. Leaves the process id in $pid and the window in
+# $window.
+launch() {
+  local start end
+  start=$(now_ns)
+  "$folder/vesper" >/dev/null 2>"$folder/stderr" &
+  pid=$!
+  window=""
+  while :; do
+    window="$(xdotool search --onlyvisible --pid "$pid" --name '^Vesper$' 2>/dev/null | head -n1 || true)"
+    [ -n "$window" ] && break
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "the program ended before showing its window:" >&2
+      cat "$folder/stderr" >&2
+      return 1
+    fi
+    if [ $(( ($(now_ns) - start) / 1000000 )) -gt 10000 ]; then
+      echo "no window after 10 s" >&2
+      return 1
+    fi
+  done
+  end=$(now_ns)
+  shown_ms=$(( (end - start) / 1000000 ))
+}
+
+stop() {
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=""
+}
+
+# Warm the file cache once, so every timed launch starts alike.
+launch; stop
+times=()
+for _ in $(seq "$launches"); do
+  launch
+  times+=("$shown_ms")
+  stop
+done
+sorted=($(printf '%s\n' "${times[@]}" | sort -n))
+median=${sorted[$(( launches / 2 ))]}
+
+launch
+# Press Start: the window has no window manager around it here, so its
+# geometry is its client area, laid out in the main window's dialog units
+# (297 x 203, Start at 9,182 size 50 x 14).
+eval "$(xdotool getwindowgeometry --shell "$window")"
+start_x=$(( WIDTH * 34 / 297 ))
+start_y=$(( HEIGHT * 189 / 203 ))
+xdotool mousemove --window "$window" "$start_x" "$start_y" click 1
+sleep 1
+
+clk=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+switches() { awk '/^voluntary_ctxt_switches/ { v = $2 } /^nonvoluntary_ctxt_switches/ { n = $2 } END { print v + n }' "/proc/$pid/status"; }
+
+cpu0=$(cpu_ticks); sw0=$(switches); t0=$(now_ns)
+sleep "$seconds"
+cpu1=$(cpu_ticks); sw1=$(switches); t1=$(now_ns)
+hwm_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")
+rss_kb=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
+
+elapsed_ms=$(( (t1 - t0) / 1000000 ))
+awk -v c="$((cpu1 - cpu0))" -v clk="$clk" -v ms="$elapsed_ms" -v sw="$((sw1 - sw0))" \
+    -v hwm="$hwm_kb" -v rss="$rss_kb" -v med="$median" -v all="${times[*]}" -v exe="$exe" '
+BEGIN {
+  secs = ms / 1000
+  printf "program:                 %s\n", exe
+  printf "window shown after exec: %d ms median (launches: %s ms)\n", med, all
+  printf "CPU while counting:      %.3f%% of one core (%d ticks of 1/%d s in %.1f s)\n", 100 * c / clk / secs, c, clk, secs
+  printf "wake-ups while counting: %.1f per second (about 10 when the countdown runs)\n", sw / secs
+  printf "peak resident memory:    %.1f MB (resident now %.1f MB)\n", hwm / 1024, rss / 1024
+}'
