@@ -1,0 +1,158 @@
+#include "PageFixture.h"
+#include "schedule/SetYearlyDlg.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class YearlyPageTest : public PageFixture {
+protected:
+    // Presses the picker's drop-down button, as the user opens the calendar.
+    static QWidget* OpenCalendar(QDateEdit* picker)
+    {
+        QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
+        QWidget* popup = picker->calendarWidget()->window();
+        EXPECT_TRUE(popup->isVisible()) << "the calendar did not drop down";
+        return popup;
+    }
+
+    // Picks a day in the open calendar with the keyboard and Enter, which
+    // closes it the way a click on the day does.
+    static void PickDay(QDateEdit* picker, const QDate& day)
+    {
+        QCalendarWidget* calendar = picker->calendarWidget();
+        calendar->setSelectedDate(day);
+        QWidget* view = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_Return);
+    }
+};
+
+// Counts the stores and can stand in for a picker holding no date, which
+// the date picker of old could report.
+class ProbedYearlyPage : public SetYearlyDlg {
+public:
+    using SetYearlyDlg::SetYearlyDlg;
+    mutable int stores = 0;
+    bool dateless = false;
+
+protected:
+    QDate PickedDate() const override
+    {
+        ++stores;
+        return dateless ? QDate() : SetYearlyDlg::PickedDate();
+    }
+};
+
+TEST_F(YearlyPageTest, OpensOnTheStoredDateOrKeepsToday)
+{
+    struct Case {
+        const char* config;
+        QDate shown;
+    };
+    const QDate today(2025, 11, 15);
+    const Case cases[] = {
+        {"[Yearly]\ndate=12-25-2025\n", QDate(2025, 12, 25)},
+        {"[Yearly]\ndate=07-04-1965\n", QDate(1965, 7, 4)},
+        {"", today},
+        {"[Yearly]\ndate=\n", today},
+        {"[Yearly]\ndate=02-30-2025\n", today},
+        {"[Yearly]\ndate=christmas\n", today},
+        {"[Yearly]\ndate=12-25-0000\n", today},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        WriteConfig(c.config);
+        SetYearlyDlg page(app_);
+        EXPECT_EQ(page.Picker()->date(), c.shown);
+        EXPECT_TRUE(page.Picker()->calendarPopup());
+        EXPECT_EQ(ConfigText(), c.config);
+    }
+}
+
+TEST_F(YearlyPageTest, ClosingTheCalendarStoresTheDate)
+{
+    ProbedYearlyPage page(app_);
+    page.show();
+
+    QWidget* popup = OpenCalendar(page.Picker());
+    EXPECT_EQ(Stored("Yearly", "date"), "<none>");  // opening stores nothing
+    PickDay(page.Picker(), QDate(2026, 3, 1));
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(Stored("Yearly", "date"), "03-01-2026");
+    EXPECT_EQ(page.stores, 1);
+
+    // Closed again without a pick: the date is stored all the same.
+    app_.Settings.WriteText("Yearly", "date", "changed elsewhere");
+    popup = OpenCalendar(page.Picker());
+    EXPECT_EQ(Stored("Yearly", "date"), "changed elsewhere");
+    popup->close();
+    EXPECT_EQ(Stored("Yearly", "date"), "03-01-2026");
+    EXPECT_EQ(page.stores, 2);
+
+    // Before the 1970 start of the C library's clock.
+    OpenCalendar(page.Picker());
+    PickDay(page.Picker(), QDate(1965, 7, 4));
+    EXPECT_EQ(Stored("Yearly", "date"), "07-04-1965");
+    EXPECT_TRUE(page.LastProblem().isEmpty());
+}
+
+TEST_F(YearlyPageTest, TypingADateStoresNothing)
+{
+    WriteConfig("[Yearly]\ndate=12-25-2025\n");
+    SetYearlyDlg page(app_);
+    page.show();
+    QDateEdit* picker = page.Picker();
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Up);
+    QTest::keyClick(picker, Qt::Key_Return);
+    picker->clearFocus();
+    EXPECT_NE(picker->date(), QDate(2025, 12, 25));
+    EXPECT_EQ(ConfigText(), "[Yearly]\ndate=12-25-2025\n");
+}
+
+TEST_F(YearlyPageTest, NoDateSaysTimeNotSetAndKeepsTheStoredDate)
+{
+    WriteConfig("[Yearly]\ndate=12-25-2025\n");
+    ProbedYearlyPage page(app_);
+    page.dateless = true;
+    page.show();
+
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    OpenCalendar(page.Picker())->close();
+    EXPECT_EQ(shown, "Time not set!");
+    EXPECT_EQ(Stored("Yearly", "date"), "12-25-2025");
+}
+
+TEST_F(YearlyPageTest, CountdownDisablesThePicker)
+{
+    SetYearlyDlg page(app_);
+    app_.IsCountdown = true;
+    page.EnableControls();
+    EXPECT_FALSE(page.Picker()->isEnabled());
+    app_.IsCountdown = false;
+    page.EnableControls();
+    EXPECT_TRUE(page.Picker()->isEnabled());
+}
+
+TEST_F(YearlyPageTest, AStoreTheFileRefusesIsReported)
+{
+    app_.Settings.SetPath(app_.Folder + "/no-such-folder/config.ini");
+    SetYearlyDlg page(app_);
+    page.show();
+    OpenCalendar(page.Picker())->close();
+    EXPECT_TRUE(page.LastProblem().contains("config.ini")) << page.LastProblem().toStdString();
+}
+
+}  // namespace
