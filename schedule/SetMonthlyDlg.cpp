@@ -1,6 +1,7 @@
 #include "schedule/SetMonthlyDlg.h"
 
 #include "controls/DialogTemplate.h"
+#include "platform/ExecutablePath.h"
 #include "schedule/AppContext.h"
 #include "schedule/calendar/FPSMiniCalendarCtrl.h"
 #include "timevalue/OleDateTime.h"
@@ -23,7 +24,7 @@ QString tr(const char* text)
 
 SetMonthlyDlg::SetMonthlyDlg(AppContext& app, QWidget* parent)
     : SchedulePage(app, parent)
-    , path_(app.Folder + "/monthly.db3")
+    , path_(app.Folder + platform::pathSeparator() + "monthly.db3")
 {
     DialogBuilder().build(DialogTemplate::load(175), this);
     OnInitDialog();
