@@ -1,5 +1,6 @@
 #include "app/VesperDlg.h"
 
+#include "app/AboutDlg.h"
 #include "app/PowerDispatch.h"
 #include "controls/ComboBoxSuper.h"
 #include "controls/DialogTemplate.h"
@@ -13,6 +14,10 @@
 #include "schedule/AppContext.h"
 #include "schedule/ScheduleCheck.h"
 #include "schedule/SchedulePage.h"
+#include "schedule/SetDailyDlg.h"
+#include "schedule/SetMonthlyDlg.h"
+#include "schedule/SetWeeklyDlg.h"
+#include "schedule/SetYearlyDlg.h"
 #include "storage/DatabaseProblem.h"
 
 #include <QApplication>
@@ -20,7 +25,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QShortcut>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -58,7 +66,7 @@ VesperServices VesperServices::system()
 }
 
 CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent)
-    : QDialog(parent), app_(app), services_(services)
+    : QDialog(parent), app_(app), services_(services), icon_(this)
 {
     windowIcon_ = QIcon(QStringLiteral(":/vesper/icons/128.png"));
     windowIcon_.addFile(QStringLiteral(":/vesper/icons/128-256.png"));
@@ -103,6 +111,28 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
     connect(tabs_, &CXTabCtrl::tabClicked, this, &CVesperDlg::OnTabClicked);
     connect(actions_, qOverload<int>(&QComboBox::activated), this, &CVesperDlg::OnActionChosen);
     connect(ControlAs<QPushButton>(IDC_ADD_ACTION), &QPushButton::clicked, this, &CVesperDlg::OnAddAction);
+    connect(ControlAs<QPushButton>(IDC_PROMOTION), &QPushButton::clicked, this, &CVesperDlg::OnPromotion);
+
+    icon_.SetTimeLeftSource([this] {
+        int minutes = 0, seconds = 0;
+        const bool countdown = isCountdown_ == "1";
+        loop_.TimeLeft(countdown, shutdownH_, shutdownM_, shutdownS_, platform::localClock().localTime(), minutes,
+                       seconds);
+        return std::make_pair(minutes, seconds);
+    });
+    connect(&icon_, &NotificationIcon::showWindowRequested, this, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
+    connect(&icon_, &NotificationIcon::exitRequested, this, &CVesperDlg::reject);
+
+    // Linux window managers have no way to add an item to a window's own
+    // menu, so About sits where Linux users look for it: the window's
+    // context menu and F1.
+    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    about->setContext(Qt::WindowShortcut);
+    connect(about, &QShortcut::activated, this, &CVesperDlg::OnAbout);
 
     // Enter and Escape must neither close the window nor press a button,
     // wherever the focus is inside it.
@@ -127,6 +157,7 @@ QWidget* CVesperDlg::Control(int id) const
 void CVesperDlg::OnInitDialog()
 {
     setWindowIcon(windowIcon_);
+    ControlAs<QPushButton>(IDC_PROMOTION)->setText(PromotionCaption);
 
     // The display is only a picture: clicks on it go to the window, as on
     // a plain static text, so the mouse cannot edit the running digits.
@@ -216,11 +247,8 @@ void CVesperDlg::ReportSettingsProblems()
 
 void CVesperDlg::ResetLoop()
 {
-    paused_ = false;
-    running_ = false;
     loopTimer_.stop();
-    iconInUse_ = false;
-    animationFrame_ = 0;
+    icon_.OnReset();
 }
 
 void CVesperDlg::BuildTabs()
@@ -228,6 +256,15 @@ void CVesperDlg::BuildTabs()
     tabs_->SetImageList(imageStrip(QStringLiteral(":/vesper/bitmaps/177.png"), 17));
     tabs_->SetSelectedTextColour(QColor(0, 0, 255));
     tabs_->SetHoverTextColour(QColor(255, 0, 0));
+
+    dailyPage_ = new SetDailyDlg(app_);
+    weeklyPage_ = new SetWeeklyDlg(app_);
+    monthlyPage_ = new SetMonthlyDlg(app_);
+    yearlyPage_ = new SetYearlyDlg(app_);
+    const char* captions[] = {"TAB0", "TAB1", "TAB2", "TAB3"};
+    SchedulePage* pages[] = {dailyPage_, weeklyPage_, monthlyPage_, yearlyPage_};
+    for (int i = 0; i < 4; ++i)
+        tabs_->AppendPage(pages[i], QString::fromStdString(app_.Settings.ReadText("Global", captions[i])), i);
 
     currentPage_ = app_.Settings.ReadNumber("Global", "TABSel", 0, 10);
     if (currentPage_ >= 0 && currentPage_ < tabs_->count())
@@ -351,9 +388,25 @@ void CVesperDlg::OnCountdownClicked()
     pauseButton_->setEnabled(false);
     loopTimer_.stop();
 
-    SchedulePage* pages[] = {dailyPage_, weeklyPage_, monthlyPage_, yearlyPage_};
-    if (currentPage_ >= 0 && currentPage_ < 4 && pages[currentPage_])
-        pages[currentPage_]->EnableControls();
+    icon_.OnModeSwitched();
+    if (SchedulePage* page = Page(currentPage_))
+        page->EnableControls();
+}
+
+SchedulePage* CVesperDlg::Page(int index) const
+{
+    switch (index) {
+    case 0:
+        return dailyPage_;
+    case 1:
+        return weeklyPage_;
+    case 2:
+        return monthlyPage_;
+    case 3:
+        return yearlyPage_;
+    default:
+        return nullptr;
+    }
 }
 
 void CVesperDlg::OnTabClicked()
@@ -421,8 +474,7 @@ void CVesperDlg::OnStart()
     const std::string text = loop_.Start(isCountdown_ == "1", countdownH_, countdownM_, countdownS_, now);
     display_->SetShownText(QString::fromStdString(text));
     loopTimer_.start();
-    running_ = true;
-    iconInUse_ = true;
+    icon_.OnStart();
     startButton_->setEnabled(false);
     pauseButton_->setEnabled(true);
     SetTabsEnabled(false);
@@ -431,8 +483,7 @@ void CVesperDlg::OnStart()
 void CVesperDlg::OnPause()
 {
     loopTimer_.stop();
-    paused_ = true;
-    running_ = false;
+    icon_.OnPause();
     pauseButton_->setEnabled(false);
     startButton_->setEnabled(true);
     SetTabsEnabled(true);
@@ -455,6 +506,7 @@ void CVesperDlg::OnTimer(int id)
         break;
     case ShutdownLoop::Step::CountdownDone:
         loopTimer_.stop();
+        icon_.OnCountdownDone();
         PerformAction();
         break;
     case ShutdownLoop::Step::Fire:
@@ -546,5 +598,36 @@ bool CVesperDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CVesperDlg::reject()
 {
+    icon_.OnCancel();
     QDialog::reject();
+}
+
+void CVesperDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && icon_.OnMinimise()) {
+        // Hidden with setVisible, not hide(): hiding a dialog ends its
+        // modal run, and with it the program.
+        QTimer::singleShot(0, this, [this] { QWidget::setVisible(false); });
+    }
+}
+
+void CVesperDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.addAction(tr("关于 Vesper..."), this, &CVesperDlg::OnAbout);
+    menu.exec(event->globalPos());
+}
+
+void CVesperDlg::OnAbout()
+{
+    CAboutDlg about(app_.Folder, services_.urlOpener, this);
+    about.exec();
+}
+
+void CVesperDlg::OnPromotion()
+{
+    const QString address = PromotionAddress(app_.Folder);
+    if (!address.isEmpty())
+        services_.urlOpener->open(address.toStdString());
 }

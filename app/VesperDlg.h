@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/NotificationIcon.h"
 #include "app/ShutdownLoop.h"
 #include "storage/CppSQLite3.h"
 
@@ -86,8 +87,17 @@ public:
     // empty when none is shown.
     QString NoticeText() const;
 
+    // The schedule page of a tab: 0 daily, 1 weekly, 2 monthly, 3 yearly.
+    SchedulePage* Page(int index) const;
+    NotificationIcon& Icon() { return icon_; }
+
+    // The About command: the about box, modal while the loop runs on.
+    void OnAbout();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 
@@ -107,6 +117,7 @@ private:
     void OnTabClicked();
     void OnActionChosen(int index);
     void OnAddAction();
+    void OnPromotion();
     void PerformAction();
 
     // Tells the user without stopping anything: the loop keeps running
@@ -148,10 +159,9 @@ private:
 
     ShutdownLoop loop_;
     QTimer loopTimer_;
-    bool running_ = false;
-    bool paused_ = false;
-    bool iconInUse_ = false;
-    int animationFrame_ = 0;
+    // The notification icon keeps the running, paused and icon-in-use
+    // flags and the animation frame; its own timer steps the animation.
+    NotificationIcon icon_;
 
     QIcon windowIcon_;
     QPointer<QMessageBox> notice_;

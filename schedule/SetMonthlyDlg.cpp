@@ -1,5 +1,7 @@
 #include "schedule/SetMonthlyDlg.h"
 
+#include "storage/DatabaseProblem.h"
+
 #include "controls/DialogTemplate.h"
 #include "platform/ExecutablePath.h"
 #include "schedule/AppContext.h"
@@ -36,6 +38,7 @@ void SetMonthlyDlg::OnInitDialog()
     try {
         // A missing file must be reported, not quietly replaced by an empty
         // one without the table.
+        db_.SetBusyTimeout(InteractiveBusyTimeoutMs);
         db_.Open(path_, true);
         opened = true;
     } catch (const CppSQLite3Exception& e) {
