@@ -254,7 +254,9 @@ bool CIni::WriteText(const char* section, const char* key, const char* value)
         return fail("no section or key given");
     const std::string_view sectionName = trimmed(section);
     const std::string_view keyName = trimmed(key);
-    const std::string_view text = value ? value : "";
+    // Reads drop the blanks around a value, so storing them would only let
+    // each rewrite of the same value pile up more of them before it.
+    const std::string_view text = trimmed(value ? value : "");
     if (!writableSection(sectionName))
         return fail("a section name cannot be stored: " + std::string(section));
     if (!writableKey(keyName))

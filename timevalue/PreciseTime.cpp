@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -63,7 +64,9 @@ std::string replacePlaceholders(const char* format, const Placeholder (&placehol
         bool replaced = false;
         for (const Placeholder& placeholder : placeholders) {
             const std::size_t length = std::char_traits<char>::length(placeholder.code);
-            if (std::char_traits<char>::compare(p + 1, placeholder.code, length) == 0) {
+            // strncmp stops at the end of the format, where a trailing '%'
+            // leaves fewer characters than the placeholder has.
+            if (std::strncmp(p + 1, placeholder.code, length) == 0) {
                 out += placeholder.text;
                 p += 1 + length;
                 replaced = true;
