@@ -28,7 +28,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QShortcut>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -127,17 +126,13 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
     });
     connect(&icon_, &NotificationIcon::exitRequested, this, &CVesperDlg::reject);
 
-    // Linux window managers have no way to add an item to a window's own
-    // menu, so About sits where Linux users look for it: the window's
-    // context menu and F1.
-    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    about->setContext(Qt::WindowShortcut);
-    connect(about, &QShortcut::activated, this, &CVesperDlg::OnAbout);
 
-    // Enter and Escape must neither close the window nor press a button,
-    // wherever the focus is inside it.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    // The window's keys work wherever the focus is inside it; the pop-ups
+    // of its controls are windows of their own and keep their keys.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->window() == this)
+            child->installEventFilter(this);
+    }
 }
 
 CVesperDlg::~CVesperDlg()
@@ -577,22 +572,37 @@ QString CVesperDlg::NoticeText() const
     return notice_ ? notice_->text() : QString();
 }
 
+bool CVesperDlg::HandleKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Neither closes the window nor presses a button.
+        return true;
+    case Qt::Key_F1:
+        // Linux window managers offer no way to add an item to a window's
+        // own menu, so About sits where Linux users look for it: F1 and
+        // the window's context menu.
+        OnAbout();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CVesperDlg::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (HandleKey(event->key()))
         event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    else
+        QDialog::keyPressEvent(event);
 }
 
 bool CVesperDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)
-            return true;
-    }
+    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

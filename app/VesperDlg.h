@@ -105,6 +105,7 @@ private:
     void OnInitDialog();
     void ResetLoop();
     void ReportSettingsProblems();
+    bool HandleKey(int key);
     void BuildTabs();
     void ReadTimes();
     void FillActionList();

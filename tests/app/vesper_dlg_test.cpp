@@ -1,3 +1,4 @@
+#include "VesperDlgFixture.h"
 #include "app/VesperDlg.h"
 #include "controls/ComboBoxSuper.h"
 #include "controls/StaticCounter.h"
@@ -24,60 +25,6 @@
 using namespace testing_support;
 
 namespace {
-
-class VesperDlgTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
-
-    void withInstalledActions() { ASSERT_TRUE(folder_.copyInstalled("d.db3")); }
-
-    void withSettings(const QByteArray& ini) { ASSERT_TRUE(folder_.write("config.ini", ini)); }
-
-    CVesperDlg& open()
-    {
-        app_.Folder = folder_.folder();
-        app_.Settings.SetPath(folder_.filePath("config.ini"));
-        app_.DateFormat = app_.Settings.ReadText("Global", "DateFormat");
-        VesperServices services;
-        services.power = &power_;
-        services.launcher = &launcher_;
-        services.urlOpener = &opener_;
-        dialog_ = std::make_unique<CVesperDlg>(app_, services);
-        return *dialog_;
-    }
-
-    std::string setting(const char* section, const char* key) { return app_.Settings.ReadText(section, key); }
-
-    template <class T> T* control(int id) { return dialog_->ControlAs<T>(id); }
-    QTimeEdit* countdownPicker() { return control<QTimeEdit>(IDC_COUNTDOWN_TIME); }
-    QTimeEdit* shutdownPicker() { return control<QTimeEdit>(IDC_SHUTDOWN_TIME); }
-    QPushButton* start() { return control<QPushButton>(IDC_START); }
-    QPushButton* pause() { return control<QPushButton>(IDC_PAUSE); }
-    CStaticCounter* display() { return control<CStaticCounter>(IDC_DISPLAY); }
-    CXTabCtrl* tabs() { return control<CXTabCtrl>(IDC_TABS); }
-    CComboBoxSuper* actions() { return control<CComboBoxSuper>(IDC_ACTIONS); }
-
-    bool allTabsEnabled(bool enabled)
-    {
-        for (int i = 0; i < 4; ++i)
-            if (tabs()->TabEnabled(i) != enabled)
-                return false;
-        return true;
-    }
-
-    void tick(int times = 1)
-    {
-        for (int i = 0; i < times; ++i)
-            dialog_->OnTimer(CVesperDlg::LoopTimerId);
-    }
-
-    TempFolder folder_;
-    AppContext app_;
-    FakePowerActions power_;
-    FakeProgramLauncher launcher_;
-    FakeUrlOpener opener_;
-    std::unique_ptr<CVesperDlg> dialog_;
-};
 
 TEST_F(VesperDlgTest, OpensWithTheDefaultsWhenNoSettingsFileExists)
 {
