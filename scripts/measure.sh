@@ -22,8 +22,15 @@ if [ -z "${VESPER_MEASURE_ON_XVFB:-}" ]; then
   done
   [ -x "$exe" ] || { echo "no program at $exe; build it first (./scripts/build.sh)" >&2; exit 1; }
   export VESPER_MEASURE_ON_XVFB=1
+  # A desktop always has a session bus; without one, the first use of it
+  # (Qt's tray icon asks it for a status notifier) would have libdbus
+  # launch a bus daemon, a cost no user ever pays.
+  session=()
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+    session=(dbus-run-session --)
+  fi
   exec timeout --kill-after=10 $((seconds + 120)) \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$exe" "$seconds"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${session[@]}" "$0" "$exe" "$seconds"
 fi
 
 folder="$(mktemp -d "${TMPDIR:-/tmp}/vesper-measure-XXXXXX")"
@@ -78,6 +85,7 @@ launch() {
   done
   end=$(now_ns)
   shown_ms=$(( (end - start) / 1000000 ))
+  shown_cpu_ms=$(awk -v clk="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / clk) }' "/proc/$pid/stat")
 }
 
 stop() {
@@ -89,15 +97,30 @@ stop() {
 # Warm the file cache once, so every timed launch starts alike.
 launch; stop
 times=()
+cpu_times=()
 for _ in $(seq "$launches"); do
   launch
   times+=("$shown_ms")
+  cpu_times+=("$shown_cpu_ms")
   stop
 done
 sorted=($(printf '%s\n' "${times[@]}" | sort -n))
 median=${sorted[$(( launches / 2 ))]}
+sorted=($(printf '%s\n' "${cpu_times[@]}" | sort -n))
+cpu_median=${sorted[$(( launches / 2 ))]}
+
+clk=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+switches() { awk '/^voluntary_ctxt_switches/ { v = $2 } /^nonvoluntary_ctxt_switches/ { n = $2 } END { print v + n }' "/proc/$pid/status"; }
 
 launch
+# A short look at the idle window first: the wake-ups it adds once counting
+# tell that Start was really pressed.
+sleep 1
+idle_sw0=$(switches); idle_t0=$(now_ns)
+sleep 3
+idle_sw1=$(switches); idle_t1=$(now_ns)
+
 # Press Start: the window has no window manager around it here, so its
 # geometry is its client area, laid out in the main window's dialog units
 # (297 x 203, Start at 9,182 size 50 x 14).
@@ -107,10 +130,6 @@ start_y=$(( HEIGHT * 189 / 203 ))
 xdotool mousemove --window "$window" "$start_x" "$start_y" click 1
 sleep 1
 
-clk=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-switches() { awk '/^voluntary_ctxt_switches/ { v = $2 } /^nonvoluntary_ctxt_switches/ { n = $2 } END { print v + n }' "/proc/$pid/status"; }
-
 cpu0=$(cpu_ticks); sw0=$(switches); t0=$(now_ns)
 sleep "$seconds"
 cpu1=$(cpu_ticks); sw1=$(switches); t1=$(now_ns)
@@ -119,12 +138,14 @@ rss_kb=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
 
 elapsed_ms=$(( (t1 - t0) / 1000000 ))
 awk -v c="$((cpu1 - cpu0))" -v clk="$clk" -v ms="$elapsed_ms" -v sw="$((sw1 - sw0))" \
-    -v hwm="$hwm_kb" -v rss="$rss_kb" -v med="$median" -v all="${times[*]}" -v exe="$exe" '
+    -v idle_sw="$((idle_sw1 - idle_sw0))" -v idle_ms="$(( (idle_t1 - idle_t0) / 1000000 ))" \
+    -v hwm="$hwm_kb" -v rss="$rss_kb" -v med="$median" -v all="${times[*]}" -v cmed="$cpu_median" -v exe="$exe" '
 BEGIN {
   secs = ms / 1000
   printf "program:                 %s\n", exe
   printf "window shown after exec: %d ms median (launches: %s ms)\n", med, all
+  printf "CPU used until shown:    %d ms median (a busy machine stretches the wall time, not this)\n", cmed
   printf "CPU while counting:      %.3f%% of one core (%d ticks of 1/%d s in %.1f s)\n", 100 * c / clk / secs, c, clk, secs
-  printf "wake-ups while counting: %.1f per second (about 10 when the countdown runs)\n", sw / secs
+  printf "wake-ups:                %.1f per second idle, %.1f per second counting (Start pressed if about 10 more)\n", idle_sw / (idle_ms / 1000), sw / secs
   printf "peak resident memory:    %.1f MB (resident now %.1f MB)\n", hwm / 1024, rss / 1024
 }'
