@@ -9,6 +9,8 @@
 #include "timevalue/OleDateTime.h"
 
 #include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -46,12 +48,23 @@ void SetMonthlyDlg::OnInitDialog()
                            .arg(QString::fromStdString(path_), PageNotice::DatabaseReason(e)));
     }
 
-    calendar_ = new CFPSMiniCalendarCtrl(this);
+    // Two rows of months do not fit into the page at any readable size, so
+    // the calendar is fitted to the page's width only and the page scrolls
+    // to the second row.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroller->setGeometry(QRect(QPoint(8, 2), QPoint(width() - 1, height() - 1)));
+    const int room = scroller->width() - scroller->verticalScrollBar()->sizeHint().width();
+    calendar_ = new CFPSMiniCalendarCtrl;
+    calendar_->SetMaxSize(QSize(room, QWIDGETSIZE_MAX));
     calendar_->Create(CFPSMiniCalendarCtrl::FMC_AUTOSETTINGS | CFPSMiniCalendarCtrl::FMC_NO3DBORDER,
-                      QRect(QPoint(8, 2), QPoint(width() - 1, height() - 1)), this, kCalendarId);
+                      QRect(QPoint(0, 0), QSize(room, scroller->height())), nullptr, kCalendarId);
     calendar_->m_cSpecialDayColor = QColor(255, 0, 0);
     calendar_->SetSpecialDayTest(&SetMonthlyDlg::IsSpecialDay, reinterpret_cast<std::uintptr_t>(this));
     calendar_->SetLayout(2, 3);
+    scroller->setWidget(calendar_);
     connect(calendar_, &CFPSMiniCalendarCtrl::clicked, this, &SetMonthlyDlg::OnCalendarClick);
     connect(calendar_, &CFPSMiniCalendarCtrl::viewChanged, this, &SetMonthlyDlg::OnViewChanged);
 

@@ -82,7 +82,11 @@ TEST_F(MonthlyPageTest, OpensWithTheStoredDaysInRedOverSixMonths)
 
     CFPSMiniCalendarCtrl* cal = page.Calendar();
     EXPECT_EQ(cal->GetDlgCtrlID(), 1001);
-    EXPECT_EQ(cal->pos(), QPoint(8, 2));
+    EXPECT_EQ(cal->mapTo(&page, QPoint(0, 0)), QPoint(8, 2));
+    // Both rows of months are there, the second one a scroll away: the
+    // page is too low for two rows at a readable size.
+    EXPECT_GE(cal->height(), 2 * cal->MonthCellSize().height());
+    EXPECT_LE(cal->width(), page.width() - 8);
     EXPECT_EQ(cal->GetRows(), 2);
     EXPECT_EQ(cal->GetCols(), 3);
     EXPECT_EQ(cal->GetFirstMonth(), 11);
