@@ -208,11 +208,38 @@ QDBusMessage DBusPowerActions::call(const QDBusConnection& bus, const QDBusMessa
     return bus.call(message, QDBus::Block, timeoutMs_);
 }
 
+namespace {
+
+// Connects to the buses only when an action is carried out. The window asks
+// for the power actions as it opens, and connecting then would hold its
+// first appearance back on two bus handshakes (on a display without a
+// session bus, on libdbus launching one) for an action that may never run.
+class OnDemandPowerActions final : public PowerActions {
+public:
+    ActionResult powerOff(bool force) override { return actions().powerOff(force); }
+    ActionResult restart(bool force) override { return actions().restart(force); }
+    ActionResult logOff(bool force) override { return actions().logOff(force); }
+    ActionResult hibernate() override { return actions().hibernate(); }
+    ActionResult suspend() override { return actions().suspend(); }
+
+private:
+    PowerActions& actions()
+    {
+        // Never destroyed: the connections must not outlive Qt's bus
+        // manager, which goes away before static objects do.
+        if (!actions_)
+            actions_ = new DBusPowerActions(QDBusConnection::systemBus(), QDBusConnection::sessionBus());
+        return *actions_;
+    }
+
+    DBusPowerActions* actions_ = nullptr;
+};
+
+}  // namespace
+
 PowerActions& systemPowerActions()
 {
-    // Never destroyed: the connections must not outlive Qt's bus manager,
-    // which goes away before static objects do.
-    static auto* actions = new DBusPowerActions(QDBusConnection::systemBus(), QDBusConnection::sessionBus());
+    static auto* actions = new OnDemandPowerActions();
     return *actions;
 }
 
