@@ -268,26 +268,36 @@ void CVesperDlg::BuildTabs()
 
 void CVesperDlg::ReadTimes()
 {
+    ReadTime("CountdownTime", 0, 45, 0, countdownPicker_, countdownH_, countdownM_, countdownS_);
+    ReadTime("AutoShutdownTime", 23, 0, 0, shutdownPicker_, shutdownH_, shutdownM_, shutdownS_);
+}
+
+void CVesperDlg::ReadTime(const std::string& key, int defaultH, int defaultM, int defaultS, QTimeEdit* picker,
+                          int& hours, int& minutes, int& seconds)
+{
     CIni& settings = app_.Settings;
-    countdownH_ = settings.ReadNumber("Global", "CountdownTimeH", 0, 10);
-    countdownM_ = settings.ReadNumber("Global", "CountdownTimeM", 45, 10);
-    countdownS_ = settings.ReadNumber("Global", "CountdownTimeS", 0, 10);
+    hours = settings.ReadNumber("Global", (key + "H").c_str(), defaultH, 10);
+    minutes = settings.ReadNumber("Global", (key + "M").c_str(), defaultM, 10);
+    seconds = settings.ReadNumber("Global", (key + "S").c_str(), defaultS, 10);
     // A time out of range (edited by hand, say) is brought into the day so
     // that the picker and the loop agree on what is set.
-    const QTime countdown = clampedTime(countdownH_, countdownM_, countdownS_);
-    countdownH_ = countdown.hour();
-    countdownM_ = countdown.minute();
-    countdownS_ = countdown.second();
-    countdownPicker_->setTime(countdown);
+    const QTime time = clampedTime(hours, minutes, seconds);
+    hours = time.hour();
+    minutes = time.minute();
+    seconds = time.second();
+    picker->setTime(time);
+}
 
-    shutdownH_ = settings.ReadNumber("Global", "AutoShutdownTimeH", 23, 10);
-    shutdownM_ = settings.ReadNumber("Global", "AutoShutdownTimeM", 0, 10);
-    shutdownS_ = settings.ReadNumber("Global", "AutoShutdownTimeS", 0, 10);
-    const QTime shutdown = clampedTime(shutdownH_, shutdownM_, shutdownS_);
-    shutdownH_ = shutdown.hour();
-    shutdownM_ = shutdown.minute();
-    shutdownS_ = shutdown.second();
-    shutdownPicker_->setTime(shutdown);
+void CVesperDlg::StoreTime(const std::string& key, const QTimeEdit* picker, int& hours, int& minutes, int& seconds)
+{
+    const QTime time = picker->time();
+    hours = time.hour();
+    minutes = time.minute();
+    seconds = time.second();
+    CIni& settings = app_.Settings;
+    settings.WriteNumber("Global", (key + "H").c_str(), hours, 10);
+    settings.WriteNumber("Global", (key + "M").c_str(), minutes, 10);
+    settings.WriteNumber("Global", (key + "S").c_str(), seconds, 10);
 }
 
 QString CVesperDlg::DatabaseProblem(const QString& file, const CppSQLite3Exception& e) const
@@ -334,26 +344,12 @@ void CVesperDlg::SetTabsEnabled(bool enabled)
 
 void CVesperDlg::OnShutdownTimeChanged()
 {
-    const QTime time = shutdownPicker_->time();
-    shutdownH_ = time.hour();
-    shutdownM_ = time.minute();
-    shutdownS_ = time.second();
-    CIni& settings = app_.Settings;
-    settings.WriteNumber("Global", "AutoShutdownTimeH", shutdownH_, 10);
-    settings.WriteNumber("Global", "AutoShutdownTimeM", shutdownM_, 10);
-    settings.WriteNumber("Global", "AutoShutdownTimeS", shutdownS_, 10);
+    StoreTime("AutoShutdownTime", shutdownPicker_, shutdownH_, shutdownM_, shutdownS_);
 }
 
 void CVesperDlg::OnCountdownTimeChanged()
 {
-    const QTime time = countdownPicker_->time();
-    countdownH_ = time.hour();
-    countdownM_ = time.minute();
-    countdownS_ = time.second();
-    CIni& settings = app_.Settings;
-    settings.WriteNumber("Global", "CountdownTimeH", countdownH_, 10);
-    settings.WriteNumber("Global", "CountdownTimeM", countdownM_, 10);
-    settings.WriteNumber("Global", "CountdownTimeS", countdownS_, 10);
+    StoreTime("CountdownTime", countdownPicker_, countdownH_, countdownM_, countdownS_);
 }
 
 void CVesperDlg::OnForceCloseClicked()

@@ -108,6 +108,10 @@ private:
     bool HandleKey(int key);
     void BuildTabs();
     void ReadTimes();
+    // One of the two stored times, keys <key>H, <key>M and <key>S.
+    void ReadTime(const std::string& key, int defaultH, int defaultM, int defaultS, QTimeEdit* picker, int& hours,
+                  int& minutes, int& seconds);
+    void StoreTime(const std::string& key, const QTimeEdit* picker, int& hours, int& minutes, int& seconds);
     void FillActionList();
     void SetTabsEnabled(bool enabled);
 
