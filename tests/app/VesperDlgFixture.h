@@ -5,6 +5,7 @@
 #include "controls/StaticCounter.h"
 #include "controls/XTabCtrl.h"
 #include "schedule/AppContext.h"
+#include "storage/CppSQLite3.h"
 #include "support/FakeServices.h"
 #include "support/TempFolder.h"
 
