@@ -34,11 +34,6 @@ NotificationIcon::NotificationIcon(AvailabilityCheck available, QObject* parent)
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     }
 
-    tray_ = std::make_unique<QSystemTrayIcon>(programIcon_);
-    tray_->setToolTip(tip_);
-    tray_->setContextMenu(menu_.get());
-    connect(tray_.get(), &QSystemTrayIcon::activated, this, &NotificationIcon::OnActivated);
-
     animationTimer_.setInterval(AnimationPeriodMs);
     connect(&animationTimer_, &QTimer::timeout, this, &NotificationIcon::OnAnimationTimer);
 }
@@ -59,30 +54,47 @@ bool NotificationIcon::Available() const
     return available_ && available_();
 }
 
+QSystemTrayIcon* NotificationIcon::TrayIcon() const
+{
+    // Made when first needed: making one talks to the desktop's session
+    // bus, which would only slow the window's start.
+    if (!tray_) {
+        tray_ = std::make_unique<QSystemTrayIcon>(FrameIcon(shownFrame_));
+        tray_->setToolTip(tip_);
+        tray_->setContextMenu(menu_.get());
+        connect(tray_.get(), &QSystemTrayIcon::activated, const_cast<NotificationIcon*>(this),
+                &NotificationIcon::OnActivated);
+    }
+    return tray_.get();
+}
+
 bool NotificationIcon::IsShownOnDesktop() const
 {
-    return tray_->isVisible();
+    return tray_ && tray_->isVisible();
 }
 
 void NotificationIcon::Show(int frame, const QString& tip)
 {
     shownFrame_ = frame;
     tip_ = tip;
-    tray_->setIcon(FrameIcon(frame));
-    tray_->setToolTip(tip);
+    if (tray_) {
+        tray_->setIcon(FrameIcon(frame));
+        tray_->setToolTip(tip);
+    }
 }
 
 void NotificationIcon::Add()
 {
     present_ = true;
     if (Available())
-        tray_->show();
+        TrayIcon()->show();
 }
 
 void NotificationIcon::Delete()
 {
     present_ = false;
-    tray_->hide();
+    if (tray_)
+        tray_->hide();
 }
 
 void NotificationIcon::OnStart()

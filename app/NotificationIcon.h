@@ -80,7 +80,7 @@ public:
     QIcon ProgramIcon() const { return programIcon_; }
     QIcon FrameIcon(int frame) const;
     QMenu* PopupMenu() const { return menu_.get(); }
-    QSystemTrayIcon* TrayIcon() const { return tray_.get(); }
+    QSystemTrayIcon* TrayIcon() const;
 
 signals:
     void showWindowRequested();
@@ -99,7 +99,7 @@ private:
     QIcon programIcon_;
     std::array<QIcon, FrameCount> frames_;
     std::unique_ptr<QMenu> menu_;
-    std::unique_ptr<QSystemTrayIcon> tray_;
+    mutable std::unique_ptr<QSystemTrayIcon> tray_;
     QTimer animationTimer_;
 
     bool inUse_ = false;

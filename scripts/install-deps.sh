@@ -11,6 +11,7 @@ packages=(
   fonts-wqy-microhei
   xvfb xauth
   dbus python3-dbusmock
+  libbenchmark-dev xdotool
 )
 
 missing=()
