@@ -4,7 +4,7 @@
 #include "storage/CppSQLite3.h"
 #include "storage/DatabaseProblem.h"
 #include "storage/Ini.h"
-#include "timevalue/OleDateTime.h"
+#include "timevalue/OleDateTimeEx.h"
 
 #include <array>
 #include <utility>
@@ -16,7 +16,7 @@ ScheduleCheck::ScheduleCheck(const CIni& settings, std::string folder)
 
 std::string ScheduleCheck::DateKey(const platform::SystemTime& day)
 {
-    COleDateTime date;
+    COleDateTimeEx date;
     date.SetDate(day.wYear, day.wMonth, day.wDay);
     return date.Format("%m-%d-%Y");
 }

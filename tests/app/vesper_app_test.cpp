@@ -1,0 +1,45 @@
+#include "app/VesperApp.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VesperApp, TheFolderIsThePathUpToItsLastSeparator)
+{
+    struct Case {
+        const char* path;
+        char separator;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/opt/vesper/vesper", '/', "/opt/vesper"},
+        {"/vesper", '/', ""},
+        {"D:\\Apps\\timer\\run.exe", '\\', "D:\\Apps\\timer"},
+        {"C:\\run.exe", '\\', "C:"},
+        {"run.exe", '\\', "run.exe"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CVesperApp::FolderOf(c.path, c.separator), c.folder) << c.path;
+}
+
+TEST(VesperApp, ReadsTheDateFormatBesideTheExecutable)
+{
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(folder.write("config.ini", "[Global]\nDateFormat=%m-%d-%Y\n"));
+    CVesperApp app;
+    app.Configure(folder.filePath("vesper"), '/');
+    EXPECT_EQ(app.Folder, folder.folder());
+    EXPECT_EQ(app.Settings.Path().value_or(""), folder.filePath("config.ini"));
+    EXPECT_EQ(app.DateFormat, "%m-%d-%Y");
+    EXPECT_FALSE(app.IsCountdown);
+
+    // Without the key, or without the file, the format is empty and
+    // start-up goes on.
+    testing_support::TempFolder empty;
+    CVesperApp bare;
+    bare.Configure(empty.filePath("vesper"), '/');
+    EXPECT_EQ(bare.DateFormat, "");
+}
+
+}  // namespace
