@@ -48,7 +48,7 @@ class EndToEnd : public testing_support::DbusMockFixture {};
 
 TEST_F(EndToEnd, CountdownOfOneSecondPowersOffThroughLogind)
 {
-    testing_support::TempFolder folder;
+    testing_support::TempFolder folder(testing_support::TempFolder::OnDisk);
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(folder.copyInstalled("d.db3"));
     ASSERT_TRUE(folder.write("config.ini", "[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\n"

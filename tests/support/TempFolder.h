@@ -13,7 +13,15 @@ namespace testing_support {
 // flushed to disk.
 class TempFolder {
 public:
-    TempFolder() : dir_(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/vesper-test-XXXXXX") : QString()) {}
+    enum Where { InMemory, OnDisk };
+
+    // On disk where a program is to be run from the folder: /dev/shm may
+    // not allow that.
+    explicit TempFolder(Where where = InMemory)
+        : dir_(where == InMemory && QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/vesper-test-XXXXXX")
+                                                              : QString())
+    {
+    }
 
     bool isValid() const { return dir_.isValid(); }
     QString path() const { return dir_.path(); }
