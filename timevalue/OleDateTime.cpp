@@ -287,17 +287,8 @@ std::string COleDateTime::Format(const char* format) const
     DateParts p{};
     if (format == nullptr || !validParts(*this, dt_, p))
         return {};
-    std::tm record{};
-    record.tm_year = p.year - 1900;
-    record.tm_mon = p.month - 1;
-    record.tm_mday = p.day;
-    record.tm_hour = p.hour;
-    record.tm_min = p.minute;
-    record.tm_sec = p.second;
-    record.tm_wday = p.dayOfWeek - 1;
-    record.tm_yday = p.dayOfYear - 1;
-    record.tm_isdst = 0;
-    return formatCalendarRecord(format, record);
+    return formatCalendarRecord(format, calendarRecord(p.year, 1900, p.month, p.day, p.hour, p.minute, p.second,
+                                                       p.dayOfWeek, p.dayOfYear));
 }
 
 COleDateTime COleDateTime::operator+(const COleDateTimeSpan& span) const

@@ -81,17 +81,8 @@ std::string replacePlaceholders(const char* format, const Placeholder (&placehol
 
 std::tm calendarRecord(const PreciseTimeParts& parts, int firstYear)
 {
-    std::tm record{};
-    record.tm_year = parts.year - firstYear;
-    record.tm_mon = parts.month - 1;
-    record.tm_mday = parts.day;
-    record.tm_hour = parts.hour;
-    record.tm_min = parts.minute;
-    record.tm_sec = parts.second;
-    record.tm_wday = parts.dayOfWeek - 1;
-    record.tm_yday = parts.dayOfYear - 1;
-    record.tm_isdst = 0;
-    return record;
+    return ::calendarRecord(parts.year, firstYear, parts.month, parts.day, parts.hour, parts.minute, parts.second,
+                            parts.dayOfWeek, parts.dayOfYear);
 }
 
 }  // namespace

@@ -18,3 +18,19 @@ std::string formatCalendarRecord(const std::string& format, const std::tm& recor
     }
     return {};
 }
+
+std::tm calendarRecord(int year, int firstYear, int month, int day, int hour, int minute, int second, int dayOfWeek,
+                       int dayOfYear)
+{
+    std::tm record{};
+    record.tm_year = year - firstYear;
+    record.tm_mon = month - 1;
+    record.tm_mday = day;
+    record.tm_hour = hour;
+    record.tm_min = minute;
+    record.tm_sec = second;
+    record.tm_wday = dayOfWeek - 1;
+    record.tm_yday = dayOfYear - 1;
+    record.tm_isdst = 0;
+    return record;
+}

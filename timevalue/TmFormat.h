@@ -8,3 +8,9 @@
 // 1970 (or 1900) come out as they are. The result is not cut off at any
 // length.
 std::string formatCalendarRecord(const std::string& format, const std::tm& record);
+
+// The standard calendar record of a date and time given by its parts: the
+// month counted from 1, the day of week from 1 = Sunday, the day of year
+// from 1 = 1 January, and the year counted from `firstYear`.
+std::tm calendarRecord(int year, int firstYear, int month, int day, int hour, int minute, int second, int dayOfWeek,
+                       int dayOfYear);
