@@ -126,7 +126,6 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
     });
     connect(&icon_, &NotificationIcon::exitRequested, this, &CVesperDlg::reject);
 
-
     // The window's keys work wherever the focus is inside it; the pop-ups
     // of its controls are windows of their own and keep their keys.
     for (QWidget* child : findChildren<QWidget*>()) {
