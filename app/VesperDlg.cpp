@@ -248,8 +248,6 @@ void CVesperDlg::ResetLoop()
 void CVesperDlg::BuildTabs()
 {
     tabs_->SetImageList(imageStrip(QStringLiteral(":/vesper/bitmaps/177.png"), 17));
-    tabs_->SetSelectedTextColour(QColor(0, 0, 255));
-    tabs_->SetHoverTextColour(QColor(255, 0, 0));
 
     dailyPage_ = new SetDailyDlg(app_);
     weeklyPage_ = new SetWeeklyDlg(app_);
@@ -259,6 +257,9 @@ void CVesperDlg::BuildTabs()
     SchedulePage* pages[] = {dailyPage_, weeklyPage_, monthlyPage_, yearlyPage_};
     for (int i = 0; i < 4; ++i)
         tabs_->AppendPage(pages[i], QString::fromStdString(app_.Settings.ReadText("Global", captions[i])), i);
+
+    tabs_->SetSelectedTextColour(QColor(0, 0, 255));
+    tabs_->SetHoverTextColour(QColor(255, 0, 0));
 
     currentPage_ = app_.Settings.ReadNumber("Global", "TABSel", 0, 10);
     if (currentPage_ >= 0 && currentPage_ < tabs_->count())
