@@ -81,8 +81,8 @@ void CStaticCounter::ComputeGeometry()
     int h = height();
     if (drawBottomBar_)
         h = h + 2 - barHeight_;
-    margin_ = std::max(1, static_cast<int>(h * 0.06));
-    length_ = std::max(1, static_cast<int>(h * 0.35));
+    margin_ = std::max(1, h * 6 / 100);
+    length_ = std::max(1, h * 35 / 100);
     geometryKnown_ = true;
 
     const int m = margin_;

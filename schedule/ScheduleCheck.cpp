@@ -80,8 +80,9 @@ bool ScheduleCheck::monthlyRule(const std::string& todayKey)
     try {
         // A connection of its own, closed on every way out: the monthly
         // page keeps another one open on the same file.
+        // The full busy time-out: another program holding the file for a
+        // few seconds must not cost the day its shutdown.
         CppSQLite3DB db;
-        db.SetBusyTimeout(InteractiveBusyTimeoutMs);
         db.Open(path, /*mustExist=*/true);
         CppSQLite3Query rows = db.Query("select * from  monthly");
         while (!rows.IsAtEnd()) {

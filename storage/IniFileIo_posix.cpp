@@ -208,6 +208,13 @@ bool update(const std::string& path, const Edit& edit, std::string& error)
         error = describe("cannot inspect", target, errno);
         return false;
     }
+    // Replacing the file needs only a writable folder, so a file the user
+    // made read-only would be overwritten all the same; its mode bits say
+    // no, even to root.
+    if (existed && (original.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        error = describe("cannot write", target, EACCES);
+        return false;
+    }
 
     const std::optional<std::string> replacement = edit(current.bytes);
     if (!replacement)

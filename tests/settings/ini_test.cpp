@@ -302,6 +302,19 @@ TEST_F(Settings, AFailedWriteKeepsTheOldFile)
     EXPECT_FALSE(ini.LastWriteFailed());
 }
 
+TEST_F(Settings, AReadOnlyFileIsLeftAsItIs)
+{
+    const std::string before = "[Global]\nTABSel=1\n";
+    spill(path, before);
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+
+    // Refused even for root, who could replace the file.
+    EXPECT_FALSE(ini.WriteText("Global", "TABSel", "2"));
+    EXPECT_TRUE(ini.LastWriteFailed());
+    EXPECT_EQ(slurp(path), before);
+    EXPECT_EQ(ini.ReadNumber("Global", "TABSel", 0), 1);
+}
+
 // What cannot be read must not be replaced by a file holding only the one
 // key being written.
 TEST_F(Settings, AFileThatCannotBeReadIsNeverOverwritten)
