@@ -21,6 +21,7 @@
 #include "storage/DatabaseProblem.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -124,7 +125,13 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
         raise();
         activateWindow();
     });
-    connect(&icon_, &NotificationIcon::exitRequested, this, &CVesperDlg::reject);
+    // Exit ends the program as the quit message does: every event loop
+    // returns, whether the window is hidden in the notification area or a
+    // dialog of ours is open on top of it.
+    connect(&icon_, &NotificationIcon::exitRequested, this, [this] {
+        icon_.OnCancel();
+        QCoreApplication::exit(0);
+    });
 
     // The window's keys work wherever the focus is inside it; the pop-ups
     // of its controls are windows of their own and keep their keys.
@@ -211,32 +218,35 @@ void CVesperDlg::ReportSettingsProblems()
         }
     }
 
-    // Values the window reads as numbers but that are no sensible number
-    // were brought into range when read; say which, so that the user knows
-    // why the window does not show what the file holds.
-    struct NumberKey {
-        const char* key;
-        int low, high;
-    };
-    static const NumberKey keys[] = {
-        {"CountdownTimeH", 0, 23},    {"CountdownTimeM", 0, 59},    {"CountdownTimeS", 0, 59},
-        {"AutoShutdownTimeH", 0, 23}, {"AutoShutdownTimeM", 0, 59}, {"AutoShutdownTimeS", 0, 59},
-        {"TABSel", 0, 3},             {"CurrentAction", 0, INT_MAX},
-    };
-    QStringList odd;
-    for (const NumberKey& k : keys) {
-        const QString text = QString::fromStdString(settings.ReadText("Global", k.key)).trimmed();
-        if (text.isEmpty())
-            continue;
+    // Times the window reads as numbers but that are no time of day were
+    // brought into range; a tab or an action that does not exist selects
+    // nothing. Either way the user learns why the window does not show
+    // what the file holds.
+    auto oddNumber = [&settings](const char* key, long long low, long long high) -> QString {
+        const QString text = QString::fromStdString(settings.ReadText("Global", key)).trimmed();
         bool ok = false;
         const long long value = text.toLongLong(&ok);
-        if (!ok || value < k.low || value > k.high) {
-            const QString shown = text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
-            odd << QStringLiteral("%1=%2").arg(QString::fromLatin1(k.key), shown);
-        }
-    }
-    if (!odd.isEmpty())
-        ShowNotice(tr("设置文件 %1 中有无效的值：\n%2\n已改用最接近的有效值；文件未被改动。").arg(path, odd.join('\n')));
+        if (text.isEmpty() || (ok && value >= low && value <= high))
+            return {};
+        const QString shown = text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+        return QStringLiteral("%1=%2").arg(QString::fromLatin1(key), shown);
+    };
+    QStringList times;
+    for (const char* key : {"CountdownTimeH", "AutoShutdownTimeH"})
+        if (const QString odd = oddNumber(key, 0, 23); !odd.isEmpty())
+            times << odd;
+    for (const char* key : {"CountdownTimeM", "CountdownTimeS", "AutoShutdownTimeM", "AutoShutdownTimeS"})
+        if (const QString odd = oddNumber(key, 0, 59); !odd.isEmpty())
+            times << odd;
+    QStringList problems;
+    if (!times.isEmpty())
+        problems << tr("无效的时间：%1，已改用最接近的有效值。").arg(times.join(QStringLiteral("，")));
+    if (const QString odd = oddNumber("TABSel", 0, 3); !odd.isEmpty())
+        problems << tr("%1 不是任何标签页；在点击一个标签页之前，时钟模式不会执行动作。").arg(odd);
+    if (const QString odd = oddNumber("CurrentAction", 0, INT_MAX); !odd.isEmpty())
+        problems << tr("%1 不是任何动作；请在动作列表中选择一个。").arg(odd);
+    if (!problems.isEmpty())
+        ShowNotice(tr("设置文件 %1 中有无效的值：\n%2\n文件未被改动。").arg(path, problems.join('\n')));
 }
 
 void CVesperDlg::ResetLoop()
@@ -452,7 +462,10 @@ void CVesperDlg::OnAddAction()
 
     QMessageBox::information(this, QStringLiteral("Vesper"),
                              QString::fromStdString(app_.Settings.ReadText("Message", "HaveBeenInsertAction")));
+    // Adding never changes the selection, not even in a list that was empty.
+    const int selected = actions_->currentIndex();
     actions_->addItem(name);
+    actions_->setCurrentIndex(selected);
     // The new entry's own position, which is the table's row count only as
     // long as nobody changed the table behind the program's back.
     actions_->SetEntryImage(actions_->count() - 1, 6);

@@ -14,3 +14,8 @@ INSERT INTO action (id, aname, run, description) VALUES
     (4, '休眠', '', '保存内存内容到磁盘后关机'),
     (5, '待机', '', '进入低功耗的睡眠状态'),
     (6, '试运行', '', '只计时，不执行任何操作');
+-- Ids 7 and 8 also carry nothing out, so the programs a user adds must get
+-- their ids from 9 on.
+INSERT INTO sqlite_sequence (name, seq) SELECT 'action', 8
+    WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'action');
+UPDATE sqlite_sequence SET seq = 8 WHERE name = 'action' AND seq < 8;

@@ -72,7 +72,7 @@ TEST_F(VesperDlgTest, OddStoredValuesOpenAsTheirSafeReading)
     withInstalledActions();
     withSettings("[Global]\nCountdownTimeH=30\nCountdownTimeM=-5\nCountdownTimeS=abc\n"
                  "AutoShutdownTimeH=-1\nAutoShutdownTimeM=75\n"
-                 "IsForceClose=yes\nisCountdown=2\nCurrentAction=12\n");
+                 "IsForceClose=yes\nisCountdown=2\nCurrentAction=12\nTABSel=7\n");
     open();
     EXPECT_EQ(countdownPicker()->time(), QTime(23, 0, 0));
     EXPECT_EQ(shutdownPicker()->time(), QTime(0, 59, 0));
@@ -84,6 +84,9 @@ TEST_F(VesperDlgTest, OddStoredValuesOpenAsTheirSafeReading)
     EXPECT_TRUE(notice.contains("config.ini"));
     for (const char* shown : {"CountdownTimeH=30", "CountdownTimeM=-5", "CountdownTimeS=abc", "AutoShutdownTimeM=75"})
         EXPECT_TRUE(notice.contains(shown)) << shown;
+    // A tab that does not exist is kept, and the user told what it means.
+    EXPECT_TRUE(notice.contains("TABSel=7"));
+    EXPECT_EQ(dialog_->CurrentPage(), 7);
     EXPECT_FALSE(notice.contains("CurrentAction"));
 }
 
@@ -222,6 +225,25 @@ TEST_F(VesperDlgTest, AddingAProgramStoresItAndListsItWithTheProgramImage)
     ASSERT_FALSE(row.IsAtEnd());
     EXPECT_EQ(row.TextOf("run").value_or(""), program.toStdString());
     EXPECT_FALSE(row.TextOf("description").has_value());
+}
+
+TEST_F(VesperDlgTest, AddingToAnEmptyListSelectsNothing)
+{
+    withInstalledActions();
+    {
+        CppSQLite3DB db;
+        db.Open(folder_.filePath("d.db3"));
+        db.Query("delete from action").Release();
+    }
+    const QString program = folder_.file("tool");
+    ASSERT_TRUE(folder_.write("tool", "#!/bin/sh\n"));
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    open();
+    EXPECT_EQ(actions()->currentIndex(), -1);
+    answerNextDialog(program);
+    QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
+    ASSERT_EQ(actions()->count(), 1);
+    EXPECT_EQ(actions()->currentIndex(), -1);
 }
 
 TEST_F(VesperDlgTest, TheNewEntryTakesTheProgramImageByItsOwnPosition)
@@ -372,6 +394,25 @@ TEST_F(VesperLoopTest, ProgramsAreStartedAndIdleEntriesDoNothing)
     tick();
     EXPECT_TRUE(power_.calls.empty());
     EXPECT_EQ(launcher_.started.size(), 1u);
+}
+
+TEST_F(VesperLoopTest, AProgramAddedThroughTheWindowIsStartedWhenTheCountdownEnds)
+{
+    // Ids 7 and 8 carry nothing out: the installed table must hand the
+    // first added program an id above them.
+    countdownOf("0", "0");
+    const QString program = folder_.file("backup job.sh");
+    ASSERT_TRUE(folder_.write("backup job.sh", "#!/bin/sh\n"));
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    answerNextDialog(program);
+    QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
+    ASSERT_EQ(actions()->count(), 7);
+
+    actions()->setCurrentIndex(6);
+    QTest::mouseClick(start(), Qt::LeftButton);
+    tick();
+    EXPECT_EQ(launcher_.started, std::vector<std::string>{program.toStdString()});
+    EXPECT_TRUE(power_.calls.empty());
 }
 
 TEST_F(VesperLoopTest, NoSelectedEntryCarriesNothingOutAndSaysSo)

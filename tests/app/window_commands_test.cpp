@@ -72,6 +72,20 @@ TEST_F(WindowCommandsTest, ShowWindowBringsTheWindowBackAndExitEndsTheRun)
     EXPECT_FALSE(dialog_->Icon().IsPresent());
 }
 
+TEST_F(WindowCommandsTest, ExitEndsTheProgramEvenWithTheWindowHidden)
+{
+    countdown("1", "0");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    QTimer::singleShot(0, [this] {
+        // Hidden to the notification area, as a minimised running window is.
+        dialog_->setVisible(false);
+        dialog_->Icon().OnCommand(NotificationIcon::ExitCommand);
+    });
+    dialog_->exec();
+    EXPECT_FALSE(dialog_->Icon().IsPresent());
+    EXPECT_TRUE(power_.calls.empty());
+}
+
 TEST_F(WindowCommandsTest, F1OpensTheAboutBoxWhileTheCountdownGoesOn)
 {
     countdown("0", "5");

@@ -177,7 +177,8 @@ TEST_F(DatabaseCopy, ChangesReturnCursorsAlreadyAtEndThatRunOnlyOnce)
 
     CppSQLite3Query added = db.Query(kFindAction, {"editor"});
     ASSERT_FALSE(added.IsAtEnd());
-    EXPECT_EQ(added.IntOf("id", -1), 7);
+    // Ids up to 8 are the installed program's own; added rows come after.
+    EXPECT_EQ(added.IntOf("id", -1), 9);
     EXPECT_EQ(added.TextOf("run"), "/usr/bin/editor");
     EXPECT_EQ(added.TextOf("description"), std::nullopt);
     EXPECT_EQ(added.IntOf("description", 42), 42);
