@@ -497,9 +497,18 @@ int CFPSMiniCalendarCtrl::ScreenWidth() const
     return s ? s->geometry().width() : 1024;
 }
 
+QPalette CFPSMiniCalendarCtrl::SystemColours() const
+{
+    // A greyed calendar changes only its background; frames, lines and
+    // texts keep the system's colours rather than Qt's disabled ones.
+    QPalette pal = palette();
+    pal.setCurrentColorGroup(QPalette::Active);
+    return pal;
+}
+
 void CFPSMiniCalendarCtrl::SetAllFonts(int size)
 {
-    const QColor buttonText = palette().color(QPalette::ButtonText);
+    const QColor buttonText = SystemColours().color(QPalette::ButtonText);
     m_HeaderFont.Set(m_strDefaultFontName, size, true, false, false, buttonText);
     m_WeekdayFont.Set(m_strDefaultFontName, size, false, false, false, buttonText);
     m_DaysFont.Set(m_strDefaultFontName, size, false, false, false, buttonText);
@@ -866,7 +875,7 @@ void CFPSMiniCalendarCtrl::paintEvent(QPaintEvent* event)
 
     int left = 0, top = 0;
     if (m_bShow3DBorder) {
-        const QPalette& pal = palette();
+        const QPalette pal = SystemColours();
         const QColor face = pal.color(QPalette::Button);
         const QColor text = pal.color(QPalette::ButtonText);
         const QColor window = pal.color(QPalette::Base);
@@ -903,7 +912,7 @@ void CFPSMiniCalendarCtrl::paintEvent(QPaintEvent* event)
 int CFPSMiniCalendarCtrl::DrawHeader(QPainter& p, int x, int y, int row, int col, int month, int year,
                                      MonthCell& cell)
 {
-    const QPalette& pal = palette();
+    const QPalette pal = SystemColours();
     const int w = m_iMonthWidth, h = m_iHeaderHeight;
 
     p.fillRect(QRect(x, y, w - 1, h), pal.color(QPalette::Button));
@@ -954,7 +963,7 @@ int CFPSMiniCalendarCtrl::DrawDaysOfWeek(QPainter& p, int x, int y)
         p.drawText(Edges(column, y + 1, column + d, y + r + 2), Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
                    QLatin1String(kLetters[i]));
     }
-    p.fillRect(x0, y + r + 3, 7 * d + 30, 1, palette().color(QPalette::Dark));
+    p.fillRect(x0, y + r + 3, 7 * d + 30, 1, SystemColours().color(QPalette::Dark));
     return y + r + 4;
 }
 
@@ -965,7 +974,7 @@ int CFPSMiniCalendarCtrl::DrawDays(QPainter& p, int x, int y, int row, int col, 
     const bool firstCell = row == 0 && col == 0;
     const bool lastCell = row == m_iRows - 1 && col == m_iCols - 1;
     const Today today = LocalToday();
-    const QColor face = palette().color(QPalette::Button);
+    const QColor face = SystemColours().color(QPalette::Button);
 
     // A month beyond the range of dates keeps its header and shows no days.
     const bool inRange = year >= kMinYear && year <= kMaxYear;
@@ -1030,7 +1039,7 @@ int CFPSMiniCalendarCtrl::DrawDays(QPainter& p, int x, int y, int row, int col, 
 
 void CFPSMiniCalendarCtrl::DrawButtons(QPainter& p, int y)
 {
-    const QPalette& pal = palette();
+    const QPalette pal = SystemColours();
     const QFontMetrics fm(*m_WeekdayFont.m_pFont);
     const QString todayText = QStringLiteral("Today");
     const int w = fm.horizontalAdvance(todayText) + 12;

@@ -190,6 +190,7 @@ private:
     void CreateFontObjects();
     void DiscardFonts();
     void SetAllFonts(int size);
+    QPalette SystemColours() const;
     void RebuildCells();
     void ClearHitAreas();
     void SetFirstMonthIndex(int index);
