@@ -612,3 +612,35 @@ TEST(MemDC, DrawsOffScreenInTheTargetsCoordinatesAndCopiesOnce)
     EXPECT_EQ(QColor(target.pixel(11, 11)), QColor(Qt::blue));
     EXPECT_EQ(QColor(target.pixel(5, 5)), QColor(Qt::white));
 }
+
+namespace {
+
+TEST_F(CalendarTest, AGreyedCalendarKeepsItsLinesInTheSystemColour)
+{
+    const QImage enabled = Paint();
+    cal->setEnabled(false);
+    cal->m_cBackColor = QColor(183, 182, 179);
+    const QImage greyed = Paint();
+
+    // The lines under the weekday letters are drawn in the shadow colour;
+    // greying the calendar changes its background, not them.
+    const QRgb shadow = cal->palette().color(QPalette::Active, QPalette::Dark).rgb();
+    int linePixels = 0, changed = 0;
+    for (int y = 0; y < enabled.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < enabled.width(); ++x)
+            run += enabled.pixel(x, y) == shadow;
+        if (run < 50)
+            continue;
+        for (int x = 0; x < enabled.width(); ++x) {
+            if (enabled.pixel(x, y) != shadow)
+                continue;
+            ++linePixels;
+            changed += greyed.pixel(x, y) != shadow;
+        }
+    }
+    EXPECT_GT(linePixels, 100);
+    EXPECT_EQ(changed, 0);
+}
+
+}  // namespace
