@@ -308,6 +308,7 @@ void CVesperDlg::StoreTime(const std::string& key, const QTimeEdit* picker, int&
     settings.WriteNumber("Global", (key + "H").c_str(), hours, 10);
     settings.WriteNumber("Global", (key + "M").c_str(), minutes, 10);
     settings.WriteNumber("Global", (key + "S").c_str(), seconds, 10);
+    notice_.CheckWrite(settings);
 }
 
 QString CVesperDlg::DatabaseProblem(const QString& file, const CppSQLite3Exception& e) const
@@ -366,6 +367,7 @@ void CVesperDlg::OnForceCloseClicked()
 {
     isForceClose_ = forceBox_->isChecked() ? "1" : "0";
     app_.Settings.WriteText("Global", "IsForceClose", isForceClose_.c_str());
+    notice_.CheckWrite(app_.Settings);
 }
 
 void CVesperDlg::OnCountdownClicked()
@@ -384,6 +386,7 @@ void CVesperDlg::OnCountdownClicked()
         app_.IsCountdown = false;
     }
     app_.Settings.WriteText("Global", "isCountdown", isCountdown_.c_str());
+    notice_.CheckWrite(app_.Settings);
     display_->MakeInvisible();
     startButton_->setEnabled(true);
     pauseButton_->setEnabled(false);
@@ -413,6 +416,7 @@ SchedulePage* CVesperDlg::Page(int index) const
 void CVesperDlg::OnTabClicked()
 {
     app_.Settings.WriteText("Global", "TABSel", std::to_string(tabs_->GetCurSel()).c_str());
+    notice_.CheckWrite(app_.Settings);
     currentPage_ = tabs_->GetCurSel();
 }
 
@@ -420,6 +424,7 @@ void CVesperDlg::OnActionChosen(int index)
 {
     currentAction_ = std::to_string(index);
     app_.Settings.WriteText("Global", "CurrentAction", currentAction_.c_str());
+    notice_.CheckWrite(app_.Settings);
 }
 
 void CVesperDlg::OnAddAction()
@@ -562,23 +567,6 @@ void CVesperDlg::PerformAction()
     }
     startButton_->setEnabled(true);
     pauseButton_->setEnabled(false);
-}
-
-void CVesperDlg::ShowNotice(const QString& text)
-{
-    if (!notice_) {
-        notice_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vesper"), text, QMessageBox::Ok, this);
-        notice_->setAttribute(Qt::WA_DeleteOnClose);
-        notice_->setModal(false);
-    } else if (!notice_->text().contains(text)) {
-        notice_->setText(notice_->text() + QStringLiteral("\n\n") + text);
-    }
-    notice_->show();
-}
-
-QString CVesperDlg::NoticeText() const
-{
-    return notice_ ? notice_->text() : QString();
 }
 
 bool CVesperDlg::HandleKey(int key)

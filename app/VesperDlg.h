@@ -2,11 +2,11 @@
 
 #include "app/NotificationIcon.h"
 #include "app/ShutdownLoop.h"
+#include "schedule/ProblemNotice.h"
 #include "storage/CppSQLite3.h"
 
 #include <QDialog>
 #include <QIcon>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -18,7 +18,6 @@ class CComboBoxSuper;
 class CStaticCounter;
 class CXTabCtrl;
 class QCheckBox;
-class QMessageBox;
 class QPushButton;
 class QTimeEdit;
 class SchedulePage;
@@ -83,9 +82,9 @@ public:
     int CurrentPage() const { return currentPage_; }
     bool IsLoopRunning() const { return loopTimer_.isActive(); }
 
-    // The text of the message the window shows when something went wrong,
-    // empty when none is shown.
-    QString NoticeText() const;
+    // Everything the window has told the user went wrong, empty when
+    // nothing did.
+    QString NoticeText() const { return notice_.Text(); }
 
     // The schedule page of a tab: 0 daily, 1 weekly, 2 monthly, 3 yearly.
     SchedulePage* Page(int index) const;
@@ -127,7 +126,7 @@ private:
 
     // Tells the user without stopping anything: the loop keeps running
     // while the message is on screen.
-    void ShowNotice(const QString& text);
+    void ShowNotice(const QString& text) { notice_.Report(text); }
     QString DatabaseProblem(const QString& file, const CppSQLite3Exception& e) const;
 
     AppContext& app_;
@@ -169,6 +168,6 @@ private:
     NotificationIcon icon_;
 
     QIcon windowIcon_;
-    QPointer<QMessageBox> notice_;
+    ProblemNotice notice_{this};
     std::string lastMonthlyProblem_;
 };

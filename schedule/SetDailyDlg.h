@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/PageNotice.h"
+#include "schedule/ProblemNotice.h"
 #include "schedule/SchedulePage.h"
 
 #include <map>
@@ -22,5 +22,5 @@ private:
     void OnRuleClicked(const char* type);
 
     std::map<int, QWidget*> controls_;
-    PageNotice notice_{this};
+    ProblemNotice notice_{this};
 };

@@ -45,7 +45,7 @@ void SetMonthlyDlg::OnInitDialog()
         opened = true;
     } catch (const CppSQLite3Exception& e) {
         notice_.Report(tr("无法打开按月计划的数据库 %1：%2\n已选的日期无法显示，点选的日期也无法保存。")
-                           .arg(QString::fromStdString(path_), PageNotice::DatabaseReason(e)));
+                           .arg(QString::fromStdString(path_), ProblemNotice::DatabaseReason(e)));
     }
 
     // Two rows of months do not fit into the page at any readable size, so
@@ -88,7 +88,7 @@ void SetMonthlyDlg::LoadChosenDates()
         // Half a list would hide chosen days and let a click add them twice.
         chosen_.clear();
         notice_.Report(tr("无法读取按月计划的日期 %1：%2\n已选的日期无法显示，点选的日期可能无法保存。")
-                           .arg(QString::fromStdString(path_), PageNotice::DatabaseReason(e)));
+                           .arg(QString::fromStdString(path_), ProblemNotice::DatabaseReason(e)));
     }
 }
 
@@ -139,7 +139,7 @@ void SetMonthlyDlg::OnCalendarClick()
         chosen_ = before;
         const QString what = removing ? tr("无法从 %1 删除日期 %2：%3\n该日期仍在按月计划中。")
                                       : tr("无法把日期 %2 写入 %1：%3\n该日期没有加入按月计划。");
-        notice_.Report(what.arg(QString::fromStdString(path_), QString::fromStdString(key), PageNotice::DatabaseReason(e)));
+        notice_.Report(what.arg(QString::fromStdString(path_), QString::fromStdString(key), ProblemNotice::DatabaseReason(e)));
     }
 
     // The clicked day shows only whether it is chosen, not that it was hit.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/PageNotice.h"
+#include "schedule/ProblemNotice.h"
 #include "schedule/SchedulePage.h"
 #include "storage/CppSQLite3.h"
 
@@ -50,5 +50,5 @@ private:
     CppSQLite3Query query_;
     CFPSMiniCalendarCtrl* calendar_ = nullptr;
     std::vector<std::string> chosen_;
-    PageNotice notice_{this};
+    ProblemNotice notice_{this};
 };

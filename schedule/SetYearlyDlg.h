@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/PageNotice.h"
+#include "schedule/ProblemNotice.h"
 #include "schedule/SchedulePage.h"
 
 #include <QDate>
@@ -35,5 +35,5 @@ private:
 
     QDateEdit* picker_ = nullptr;
     QWidget* popup_ = nullptr;
-    PageNotice notice_{this};
+    ProblemNotice notice_{this};
 };

@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-std::string DescribeDatabaseProblem(const std::string& path, const CppSQLite3Exception& error)
+std::string DatabaseProblemReason(const CppSQLite3Exception& error)
 {
     std::string meaning;
     switch (error.errorCode() & 0xff) {
@@ -40,5 +40,10 @@ std::string DescribeDatabaseProblem(const std::string& path, const CppSQLite3Exc
         meaning = "数据库出错";
         break;
     }
-    return path + "：" + meaning + "（" + error.errorMessage() + "）";
+    return meaning + "（" + error.errorMessage() + "）";
+}
+
+std::string DescribeDatabaseProblem(const std::string& path, const CppSQLite3Exception& error)
+{
+    return path + "：" + DatabaseProblemReason(error);
 }

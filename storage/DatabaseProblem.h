@@ -9,6 +9,9 @@ class CppSQLite3Exception;
 // minute would freeze the window for that long.
 constexpr int InteractiveBusyTimeoutMs = 3000;
 
-// What went wrong with a database file, in words for the user: the file,
-// what the problem means, and the layer's own message for the record.
+// What a database error means, in words for the user, followed by the
+// layer's own message for the record.
+std::string DatabaseProblemReason(const CppSQLite3Exception& error);
+
+// The same, naming the file first.
 std::string DescribeDatabaseProblem(const std::string& path, const CppSQLite3Exception& error);

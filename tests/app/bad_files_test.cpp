@@ -70,6 +70,20 @@ TEST_F(BadFilesTest, SettingsWithVeryLongLinesAndValues)
     stillWorks();
 }
 
+TEST_F(BadFilesTest, ASettingsFileThatRefusesWritesIsToldAtTheClick)
+{
+    const QByteArray content = "[Global]\nIsForceClose=0\n";
+    ASSERT_TRUE(folder_.write("config.ini", content));
+    ASSERT_TRUE(QFile::setPermissions(folder_.file("config.ini"), QFileDevice::ReadOwner));
+    open();
+    EXPECT_TRUE(dialog_->NoticeText().isEmpty());
+    QTest::mouseClick(control<QCheckBox>(IDC_FORCE_CLOSE), Qt::LeftButton);
+    EXPECT_TRUE(dialog_->NoticeText().contains("config.ini"));
+    EXPECT_TRUE(dialog_->NoticeText().contains("没有保存"));
+    EXPECT_EQ(folder_.read("config.ini"), content);
+    stillWorks();
+}
+
 TEST_F(BadFilesTest, ActionsThatAreNoDatabase)
 {
     const QByteArray junk = QByteArray("this was never a database ").repeated(100);

@@ -1,5 +1,6 @@
 #include "timevalue/OleDateTimeEx.h"
 
+#include "DateText.h"
 #include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,6 @@ using testing_support::FakeClock;
 using testing_support::ScopedLocalClock;
 
 namespace {
-
-// Dates read best in test output as text; a value that is not valid shows
-// as "invalid".
-std::string text(const COleDateTime& value)
-{
-    if (value.GetStatus() != COleDateTime::valid)
-        return "invalid";
-    return value.Format("%Y-%m-%d %H:%M:%S");
-}
 
 COleDateTime date(int year, int month, int day, int hour = 0, int minute = 0)
 {

@@ -1,5 +1,6 @@
 #include "timevalue/OleDateTimeEx.h"
 
+#include "DateText.h"
 #include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,6 @@ using testing_support::FakeClock;
 using testing_support::ScopedLocalClock;
 
 namespace {
-
-std::string text(const COleDateTime& value)
-{
-    if (value.GetStatus() != COleDateTime::valid)
-        return "invalid";
-    return value.Format("%Y-%m-%d %H:%M:%S");
-}
 
 // What a phrase should give: a date and time, "invalid" for a phrase that
 // is understood but names no date, or nullptr for one that is not understood.
