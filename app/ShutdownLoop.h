@@ -37,8 +37,6 @@ public:
     void TimeLeft(bool countdown, int hours, int minutes, int seconds, const platform::SystemTime& now,
                   int& minutesLeft, int& secondsLeft) const;
 
-    const PreciseTimeSpan& Remaining() const { return remaining_; }
-
 private:
     PreciseTime startTime_;
     PreciseTimeSpan remaining_;
