@@ -1,8 +1,37 @@
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+namespace {
+
+// QCoreApplication::exit marks the thread as quitting: from then on every
+// event loop (a modal dialog, a menu) returns at once, until the
+// application's own exec() runs again. The program ends there, but a test
+// program goes on to its next case, which must start with an application
+// that was never told to quit.
+class QuitRequestReset : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        if (!eventLoopsReturnAtOnce())
+            return;
+        // exec() clears the request on the way in and on the way out.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+
+    static bool eventLoopsReturnAtOnce()
+    {
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+        return probe.exec() != 0;
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -19,5 +48,6 @@ int main(int argc, char** argv)
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vesper-tests-have-no-session-bus", 1);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new QuitRequestReset);
     return RUN_ALL_TESTS();
 }
