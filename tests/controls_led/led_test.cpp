@@ -95,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(Heights, LedGeometry,
         // A pen two pixels wide covers the row above each stroke's line too.
         GeometryCase{45, false, 2, 15, QRect(QPoint(1, 1), QPoint(17, 38))},
         // The bar takes 8 pixels from the height the digits are sized by.
-        GeometryCase{38, true, 1, 10, QRect(QPoint(1, 1), QPoint(11, 24))}));
+        GeometryCase{38, true, 1, 10, QRect(QPoint(1, 1), QPoint(11, 24))}),
+    [](const testing::TestParamInfo<GeometryCase>& info) {
+        return "Height" + std::to_string(info.param.height) + (info.param.bottomBar ? "WithBottomBar" : "");
+    });
 
 TEST(LedBottomBar, IsASunkenBarTheBarHeightTall)
 {

@@ -37,6 +37,7 @@ protected:
 // --- Numbers ---------------------------------------------------------------
 
 struct StoredNumber {
+    const char* name;
     const char* file;  // nullptr: no config.ini at all
     int expected;      // CountdownTimeM read with the default 45
 };
@@ -53,16 +54,21 @@ TEST_P(CountdownMinutes, ReadAsStrtoulWithTheDefaultForNothingStored)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, CountdownMinutes,
-    ::testing::Values(StoredNumber{nullptr, 45}, StoredNumber{"[Daily]\nCountdownTimeM=5\n", 45},
-                      StoredNumber{"[Global]\nCountdownTimeH=1\n", 45}, StoredNumber{"[Global]\nCountdownTimeM=\n", 45},
-                      StoredNumber{"[Global]\nCountdownTimeM=   \n", 45}, StoredNumber{"[Global]\nCountdownTimeM=30\n", 30},
-                      StoredNumber{"[Global]\nCountdownTimeM=abc\n", 0},
-                      StoredNumber{"[Global]\nCountdownTimeM= 12 minutes\n", 12},
-                      StoredNumber{"[Global]\nCountdownTimeM=+7\n", 7}, StoredNumber{"[Global]\nCountdownTimeM=-1\n", -1},
-                      StoredNumber{"[Global]\nCountdownTimeM=4294967295\n", -1},
-                      StoredNumber{"[Global]\nCountdownTimeM=4294967296\n", -1},
-                      StoredNumber{"[Global]\nCountdownTimeM=-4294967295\n", 1},
-                      StoredNumber{"[Global]\nCountdownTimeM=0x10\n", 0}));
+    ::testing::Values(StoredNumber{"NoFile", nullptr, 45},
+                      StoredNumber{"OtherSection", "[Daily]\nCountdownTimeM=5\n", 45},
+                      StoredNumber{"OtherKey", "[Global]\nCountdownTimeH=1\n", 45},
+                      StoredNumber{"Empty", "[Global]\nCountdownTimeM=\n", 45},
+                      StoredNumber{"Blanks", "[Global]\nCountdownTimeM=   \n", 45},
+                      StoredNumber{"Decimal", "[Global]\nCountdownTimeM=30\n", 30},
+                      StoredNumber{"Letters", "[Global]\nCountdownTimeM=abc\n", 0},
+                      StoredNumber{"BlankThenNumberThenWords", "[Global]\nCountdownTimeM= 12 minutes\n", 12},
+                      StoredNumber{"PlusSign", "[Global]\nCountdownTimeM=+7\n", 7},
+                      StoredNumber{"MinusOne", "[Global]\nCountdownTimeM=-1\n", -1},
+                      StoredNumber{"LargestUnsigned", "[Global]\nCountdownTimeM=4294967295\n", -1},
+                      StoredNumber{"BeyondUnsigned", "[Global]\nCountdownTimeM=4294967296\n", -1},
+                      StoredNumber{"NegatedLargestUnsigned", "[Global]\nCountdownTimeM=-4294967295\n", 1},
+                      StoredNumber{"HexPrefix", "[Global]\nCountdownTimeM=0x10\n", 0}),
+    [](const testing::TestParamInfo<StoredNumber>& info) { return std::string(info.param.name); });
 
 TEST_F(Settings, NumbersRoundTripInEveryRadix)
 {
