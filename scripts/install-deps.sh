@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   dbus python3-dbusmock
   libbenchmark-dev xdotool
+  g++-mingw-w64-x86-64
 )
 
 missing=()
