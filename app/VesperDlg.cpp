@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/PowerDispatch.h"
+#include "app/TitleBar.h"
 #include "controls/ComboBoxSuper.h"
 #include "controls/DialogTemplate.h"
 #include "controls/StaticCounter.h"
@@ -85,6 +86,7 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
     setFixedSize(size());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
+    TitleBar::AddWhereMissing(this);
 
     tabs_ = ControlAs<CXTabCtrl>(IDC_TABS);
     display_ = ControlAs<CStaticCounter>(IDC_DISPLAY);

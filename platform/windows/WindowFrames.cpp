@@ -1,0 +1,10 @@
+#include "platform/WindowFrames.h"
+
+namespace platform {
+
+bool windowFramesProvided()
+{
+    return true;
+}
+
+}  // namespace platform
