@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
+  qt6-wayland libwayland-dev weston
   libsqlite3-dev
   libgtest-dev
   fonts-wqy-microhei

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -53,6 +54,29 @@ TEST_F(WindowCommandsTest, SwitchingTheModeRemovesTheIcon)
     QTest::mouseClick(control<QCheckBox>(IDC_COUNTDOWN), Qt::LeftButton);
     EXPECT_FALSE(dialog_->Icon().IsPresent());
     EXPECT_FALSE(dialog_->Icon().IsAnimating());
+}
+
+// GNOME without an AppIndicator extension has no notification area: a
+// window hidden there could never be brought back, so minimising leaves it
+// on the task bar, counting.
+TEST_F(WindowCommandsTest, WithoutANotificationAreaAMinimisedRunningWindowStaysOnTheTaskBar)
+{
+    // Tests have no session bus, and so no notification area.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    countdown("1", "0");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    ASSERT_TRUE(dialog_->Icon().IsAnimating());
+
+    dialog_->showMinimized();
+    QCoreApplication::processEvents();  // where a hide would have been queued
+    EXPECT_TRUE(dialog_->isMinimized());
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_FALSE(dialog_->Icon().IsShownOnDesktop());
+    EXPECT_TRUE(dialog_->IsLoopRunning());
+
+    dialog_->showNormal();
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_FALSE(dialog_->isMinimized());
 }
 
 TEST_F(WindowCommandsTest, ShowWindowBringsTheWindowBackAndExitEndsTheRun)
