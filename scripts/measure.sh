@@ -1,27 +1,40 @@
 #!/usr/bin/env bash
-# Measures the real program on a virtual X display: how long it takes from
-# exec until its window is on screen, and, while a 10-minute countdown runs,
-# its CPU use and its peak resident memory.
+# Measures the real program on a virtual X display, or with --wayland as a
+# client of a private headless Wayland compositor (weston): how long it takes
+# from exec until its window is on screen, and, while a 10-minute countdown
+# runs, its CPU use and its peak resident memory.
 #
-#   ./scripts/measure.sh [path/to/vesper] [seconds to sample, default 60]
+#   ./scripts/measure.sh [--wayland] [path/to/vesper] [seconds to sample, default 60]
 #
 # The program runs from a temporary folder with copies of the executable and
 # its data files, so the installed settings are never touched; the folder
 # and every process started here are gone when the script ends.
-# Needs xvfb (xvfb-run) and xdotool to press Start.
+# Needs xvfb (xvfb-run) and xdotool to press Start under X11; weston and
+# qt6-wayland under Wayland, where a program cannot be clicked by position:
+# there Start is pressed through the program's command line (--start).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+display=x11
+if [ "${1:-}" = "--wayland" ]; then
+  display=wayland
+  shift
+fi
 exe="$(realpath "${1:-$root/build/bin/vesper}")"
 seconds="${2:-60}"
 launches=5  # start-up is timed over several launches: one can be unlucky
 
-if [ -z "${VESPER_MEASURE_ON_XVFB:-}" ]; then
-  for tool in xvfb-run xdotool; do
+if [ -z "${VESPER_MEASURE_INSIDE:-}" ]; then
+  if [ "$display" = x11 ]; then
+    tools=(xvfb-run xdotool)
+  else
+    tools=(weston)
+  fi
+  for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "measure.sh needs $tool (apt-get install ${tool/xvfb-run/xvfb})" >&2; exit 1; }
   done
   [ -x "$exe" ] || { echo "no program at $exe; build it first (./scripts/build.sh)" >&2; exit 1; }
-  export VESPER_MEASURE_ON_XVFB=1
+  export VESPER_MEASURE_INSIDE=1
   # A desktop always has a session bus; without one, the first use of it
   # (Qt's tray icon asks it for a status notifier) would have libdbus
   # launch a bus daemon, a cost no user ever pays.
@@ -29,8 +42,16 @@ if [ -z "${VESPER_MEASURE_ON_XVFB:-}" ]; then
   if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
     session=(dbus-run-session --)
   fi
-  exec timeout --kill-after=10 $((seconds + 120)) \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${session[@]}" "$0" "$exe" "$seconds"
+  if [ "$display" = x11 ]; then
+    exec timeout --kill-after=10 $((seconds + 120)) \
+      xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${session[@]}" "$0" "$exe" "$seconds"
+  fi
+  # The compositor logs every request of its clients (WAYLAND_DEBUG=server):
+  # the window is on screen once its first picture is committed.
+  VESPER_MEASURE_LOG="$(mktemp "${TMPDIR:-/tmp}/vesper-measure-weston-XXXXXX.log")"
+  export VESPER_MEASURE_LOG
+  WAYLAND_DEBUG=server exec timeout --kill-after=10 $((seconds + 120)) \
+    "$root/scripts/with-weston.sh" --log "$VESPER_MEASURE_LOG" "${session[@]}" "$0" --wayland "$exe" "$seconds"
 fi
 
 folder="$(mktemp -d "${TMPDIR:-/tmp}/vesper-measure-XXXXXX")"
@@ -41,6 +62,7 @@ cleanup() {
     wait "$pid" 2>/dev/null || true
   fi
   rm -rf "$folder"
+  [ -z "${VESPER_MEASURE_LOG:-}" ] || rm -f "$VESPER_MEASURE_LOG"
 }
 trap cleanup EXIT
 
@@ -61,18 +83,61 @@ awk '{ print } /^\[Global\]/ && !done { print "isCountdown=1\nCountdownTimeH=0\n
 
 now_ns() { date +%s%N; }
 
-# Starts the program and prints the milliseconds until its window is mapped,
-# or fails after 10 seconds. Leaves the process id in $pid and the window in
-# $window.
+# The compositor's log stamps each request with the wall clock in
+# microseconds, cut to 32 bits and printed as milliseconds. Prints the
+# stamp of the commit that first put a picture on Vesper's window, among the
+# log's lines after the first $1, or nothing yet.
+wayland_shown_stamp() {
+  awk -v from="$1" '
+    NR <= from { next }
+    /\.get_xdg_surface\(/ {
+      x = $0; sub(/.*new id xdg_surface@/, "", x); sub(/,.*/, "", x)
+      w = $0; sub(/.*wl_surface@/, "", w); sub(/\).*/, "", w)
+      surface[x] = w; next
+    }
+    /\.get_toplevel\(/ {
+      x = $0; sub(/.*xdg_surface@/, "", x); sub(/\..*/, "", x)
+      t = $0; sub(/.*xdg_toplevel@/, "", t); sub(/\).*/, "", t)
+      toplevel[t] = surface[x]; next
+    }
+    /\.set_title\("Vesper"\)/ { t = $0; sub(/.*xdg_toplevel@/, "", t); sub(/\..*/, "", t); want = toplevel[t]; next }
+    want != "" && index($0, "wl_surface@" want ".attach(wl_buffer@") { attached = 1; next }
+    attached && index($0, "wl_surface@" want ".commit()") {
+      stamp = $0; sub(/^\[ */, "", stamp); sub(/\].*/, "", stamp); print stamp; exit
+    }' "$VESPER_MEASURE_LOG"
+}
+
+# Whether the window is on screen yet; leaves the moment in $shown_ns.
+window_shown() {
+  if [ "$display" = x11 ]; then
+    window="$(xdotool search --onlyvisible --pid "$pid" --name '^Vesper$' 2>/dev/null | head -n1 || true)"
+    [ -n "$window" ] || return 1
+    shown_ns=$(now_ns)
+  else
+    local stamp
+    stamp="$(wayland_shown_stamp "$log_from")"
+    [ -n "$stamp" ] || return 1
+    # From the 32-bit stamp back to the full clock: it is the latest moment
+    # before now with those low bits.
+    local now_us low behind
+    now_us=$(( $(now_ns) / 1000 ))
+    low=$(awk -v stamp="$stamp" 'BEGIN { printf "%.0f", stamp * 1000 }')
+    behind=$(( (now_us % 4294967296 - low + 4294967296) % 4294967296 ))
+    shown_ns=$(( (now_us - behind) * 1000 ))
+  fi
+}
+
+# Starts the program with the given arguments and prints the milliseconds
+# until its window is on screen, or fails after 10 seconds. Leaves the
+# process id in $pid and, under X11, the window in $window.
 launch() {
-  local start end
+  local start
+  [ "$display" = x11 ] || log_from=$(wc -l <"$VESPER_MEASURE_LOG")
   start=$(now_ns)
-  "$folder/vesper" >/dev/null 2>"$folder/stderr" &
+  "$folder/vesper" "$@" >/dev/null 2>"$folder/stderr" &
   pid=$!
   window=""
-  while :; do
-    window="$(xdotool search --onlyvisible --pid "$pid" --name '^Vesper$' 2>/dev/null | head -n1 || true)"
-    [ -n "$window" ] && break
+  until window_shown; do
     if ! kill -0 "$pid" 2>/dev/null; then
       echo "the program ended before showing its window:" >&2
       cat "$folder/stderr" >&2
@@ -83,8 +148,7 @@ launch() {
       return 1
     fi
   done
-  end=$(now_ns)
-  shown_ms=$(( (end - start) / 1000000 ))
+  shown_ms=$(( (shown_ns - start) / 1000000 ))
   shown_cpu_ms=$(awk -v clk="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / clk) }' "/proc/$pid/stat")
 }
 
@@ -121,13 +185,27 @@ idle_sw0=$(switches); idle_t0=$(now_ns)
 sleep 3
 idle_sw1=$(switches); idle_t1=$(now_ns)
 
-# Press Start: the window has no window manager around it here, so its
-# geometry is its client area, laid out in the main window's dialog units
-# (297 x 203, Start at 9,182 size 50 x 14).
-eval "$(xdotool getwindowgeometry --shell "$window")"
-start_x=$(( WIDTH * 34 / 297 ))
-start_y=$(( HEIGHT * 189 / 203 ))
-xdotool mousemove --window "$window" "$start_x" "$start_y" click 1
+if [ "$display" = x11 ]; then
+  # Press Start: the window has no window manager around it here, so its
+  # geometry is its client area, laid out in the main window's dialog units
+  # (297 x 203, Start at 9,182 size 50 x 14).
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  start_x=$(( WIDTH * 34 / 297 ))
+  start_y=$(( HEIGHT * 189 / 203 ))
+  xdotool mousemove --window "$window" "$start_x" "$start_y" click 1
+else
+  # As a script would: a second start hands its command line to the running
+  # window. A program without one would open a second window instead.
+  if ! timeout 10 "$folder/vesper" --help 2>/dev/null | grep -q -- '--start'; then
+    echo "this program has no --start option, which is how Start is pressed under Wayland" >&2
+    exit 1
+  fi
+  if ! timeout 10 "$folder/vesper" --start >/dev/null 2>"$folder/stderr-start"; then
+    echo "vesper --start failed:" >&2
+    cat "$folder/stderr-start" >&2
+    exit 1
+  fi
+fi
 sleep 1
 
 cpu0=$(cpu_ticks); sw0=$(switches); t0=$(now_ns)
@@ -139,10 +217,12 @@ rss_kb=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
 elapsed_ms=$(( (t1 - t0) / 1000000 ))
 awk -v c="$((cpu1 - cpu0))" -v clk="$clk" -v ms="$elapsed_ms" -v sw="$((sw1 - sw0))" \
     -v idle_sw="$((idle_sw1 - idle_sw0))" -v idle_ms="$(( (idle_t1 - idle_t0) / 1000000 ))" \
-    -v hwm="$hwm_kb" -v rss="$rss_kb" -v med="$median" -v all="${times[*]}" -v cmed="$cpu_median" -v exe="$exe" '
+    -v hwm="$hwm_kb" -v rss="$rss_kb" -v med="$median" -v all="${times[*]}" -v cmed="$cpu_median" -v exe="$exe" \
+    -v shown_on="$([ "$display" = x11 ] && echo "X11 (Xvfb)" || echo "Wayland (headless weston)")" '
 BEGIN {
   secs = ms / 1000
   printf "program:                 %s\n", exe
+  printf "display:                 %s\n", shown_on
   printf "window shown after exec: %d ms median (launches: %s ms)\n", med, all
   printf "CPU used until shown:    %d ms median (a busy machine stretches the wall time, not this)\n", cmed
   printf "CPU while counting:      %.3f%% of one core (%d ticks of 1/%d s in %.1f s)\n", 100 * c / clk / secs, c, clk, secs
