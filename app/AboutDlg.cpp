@@ -1,5 +1,6 @@
 #include "app/AboutDlg.h"
 
+#include "app/TitleBar.h"
 #include "controls/DialogTemplate.h"
 #include "controls/HyperLink.h"
 #include "platform/ExecutablePath.h"
@@ -36,6 +37,7 @@ CAboutDlg::CAboutDlg(const std::string& folder, platform::UrlOpener* opener, QWi
     controls_ = builder.build(DialogTemplate::load(100), this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    TitleBar::AddWhereMissing(this);
 
     if (auto* description = qobject_cast<QLabel*>(Control(IDC_DESCRIPTION))) {
         description->setText(Description);

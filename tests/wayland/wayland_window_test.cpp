@@ -1,3 +1,4 @@
+#include "app/AboutDlg.h"
 #include "app/QtPlatformDefaults.h"
 #include "app/TitleBar.h"
 #include "app/VesperDlgFixture.h"
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,18 @@ TEST_F(WaylandWindowTest, OpensWithItsCaptionsStaysOnTheTaskBarWhenMinimisedAndC
     EXPECT_EQ(start()->text(), "开始");
     EXPECT_GT(textPixels(bar), 20);
     EXPECT_GT(textPixels(start()), 20);
+
+    // The about box is framed the same way, with only a close button.
+    int aboutButtons = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            if (auto* aboutBar = about->findChild<TitleBar*>())
+                aboutButtons = aboutBar->CloseButton() ? aboutBar->findChildren<QAbstractButton*>().size() : 0;
+            about->accept();
+        }
+    });
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_EQ(aboutButtons, 1);
 
     // No notification area here: minimised while counting, the window stays
     // on the task bar.
