@@ -143,9 +143,16 @@ void NotificationIcon::OnCancel()
 bool NotificationIcon::OnMinimise()
 {
     // Hidden with no icon to bring it back, the window would be lost.
-    if (!running_ || !IsAnimating() || !Available())
+    if (!running_ || !IsAnimating())
         return false;
     // Show window took the icon away; a later minimise brings it back.
+    return OnHideRequested();
+}
+
+bool NotificationIcon::OnHideRequested()
+{
+    if (!Available())
+        return false;
     inUse_ = true;
     Add();
     return true;

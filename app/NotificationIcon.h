@@ -59,6 +59,10 @@ public:
     // and the icon, now in the notification area, can bring it back.
     bool OnMinimise();
 
+    // The window is to wait in the notification area, running or not.
+    // True when the icon is there now to bring it back.
+    bool OnHideRequested();
+
     // One animation step; the icon's own timer calls it while the loop runs.
     void OnAnimationTimer();
 

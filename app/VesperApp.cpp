@@ -1,7 +1,27 @@
 #include "app/VesperApp.h"
 
+#include "app/CommandLineChoices.h"
+#include "app/SingleInstance.h"
 #include "app/VesperDlg.h"
 #include "platform/ExecutablePath.h"
+
+#include <QApplication>
+#include <QEventLoop>
+
+namespace {
+
+// One line on standard error for a failed request; the usage follows when
+// the request itself was wrong.
+int Report(const SingleInstance::Answer& answer)
+{
+    if (!answer.error.isEmpty())
+        CommandLine::Print(stderr, CommandLine::Line(answer.error) + QLatin1Char('\n'));
+    if (answer.status == ExitBadRequest)
+        CommandLine::Print(stderr, CommandLine::Usage());
+    return answer.status;
+}
+
+}  // namespace
 
 std::string CVesperApp::FolderOf(const std::string& path, char separator)
 {
@@ -21,7 +41,82 @@ void CVesperApp::Configure(const std::string& executablePath, char separator)
 bool CVesperApp::InitInstance()
 {
     Configure(platform::executablePath(), platform::pathSeparator());
-    CVesperDlg dialog(*this);
-    dialog.exec();
+    Run(CommandLineOptions(), nullptr);
     return false;
+}
+
+int CVesperApp::Main(int& argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    // Help, version and a wrong option are answered before anything else,
+    // so they work from any terminal and never touch the settings.
+    const CommandLine::Parsed parsed = CommandLine::Parse(arguments);
+    if (!parsed.ok())
+        return Report({ExitBadRequest, parsed.error});
+    if (parsed.options.request == CommandLineOptions::Request::Help) {
+        CommandLine::Print(stdout, CommandLine::Usage());
+        return ExitOk;
+    }
+    if (parsed.options.request == CommandLineOptions::Request::Version) {
+        CommandLine::Print(stdout, CommandLine::VersionText());
+        return ExitOk;
+    }
+
+    Configure(platform::executablePath(), platform::pathSeparator());
+    SingleInstance instance(SingleInstance::ServerNameFor(QString::fromStdString(Folder)));
+    SingleInstance::Answer answer;
+    const SingleInstance::Claim claim = instance.HandOverOrReserve(arguments, answer);
+    if (claim == SingleInstance::Claim::HandedOver)
+        return Report(answer);
+
+    QApplication qt(argc, argv);
+    QString error;
+    if (claim == SingleInstance::Claim::First && !instance.Listen(error))
+        answer.error = error;
+    if (!instance.IsListening()) {
+        // Better a second window than none: the user asked for one.
+        CommandLine::Print(stderr, CommandLine::Line(answer.error) + QLatin1Char('\n'));
+    }
+    return Run(parsed.options, &instance);
+}
+
+int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance)
+{
+    const std::string databasePath = Folder + platform::pathSeparator() + "d.db3";
+    // A wrong action is refused before the window exists, so that it
+    // changes nothing.
+    const SingleInstance::Answer checked = CommandLineChoices::CheckAction(options, databasePath);
+    if (checked.status != ExitOk)
+        return Report(checked);
+
+    CVesperDlg dialog(*this);
+    if (instance) {
+        instance->SetHandler([&dialog, &databasePath](const QStringList& arguments) -> SingleInstance::Answer {
+            const CommandLine::Parsed parsed = CommandLine::Parse(arguments);
+            if (!parsed.ok())
+                return {ExitBadRequest, parsed.error};
+            if (parsed.options.request != CommandLineOptions::Request::Run)
+                return {ExitBadRequest, QStringLiteral("--help 与 --version 不交给正在运行的 Vesper / "
+                                                       "--help and --version are not handed over")};
+            return CommandLineChoices::Apply(dialog, parsed.options, databasePath, /*handedOver=*/true);
+        });
+    }
+    const SingleInstance::Answer applied = CommandLineChoices::Apply(dialog, options, databasePath, false);
+    if (applied.status != ExitOk)
+        Report(applied);
+
+    if (options.window == CommandLineOptions::Window::Hide) {
+        // Run modally, the window would be shown.
+        QEventLoop loop;
+        QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    } else {
+        dialog.exec();
+    }
+    if (instance)
+        instance->SetHandler(nullptr);
+    return applied.status;
 }

@@ -1,16 +1,26 @@
 #pragma once
 
+#include "app/CommandLine.h"
 #include "schedule/AppContext.h"
 
+#include <optional>
 #include <string>
+
+class SingleInstance;
 
 // The application object: finds the folder of the executable, points the
 // settings at config.ini there and runs the main window until it closes.
 class CVesperApp : public AppContext {
 public:
-    // Runs the whole program and returns false once the main window has
-    // closed, so that nothing else is run after it.
+    // Runs the window with nothing asked on the command line and returns
+    // false once it has closed, so that nothing else is run after it.
     bool InitInstance();
+
+    // The whole program for a command line: answers help, version and a
+    // wrong option, hands the request to Vesper already running from this
+    // folder, or runs the window itself. Makes Qt's application object
+    // only when a window is to run. Returns the exit status.
+    int Main(int& argc, char** argv);
 
     // The folder of a path: everything before its last separator, so
     // /opt/vesper/vesper gives /opt/vesper. A path without a separator is
@@ -19,4 +29,9 @@ public:
 
     // Folder, settings path and date format, from the executable's path.
     void Configure(const std::string& executablePath, char separator);
+
+private:
+    // Runs the window with the command line's choices made on it; requests
+    // of later starts reach it through instance while it runs.
+    int Run(const CommandLineOptions& options, SingleInstance* instance);
 };

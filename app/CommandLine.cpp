@@ -1,0 +1,271 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#ifndef VESPER_VERSION
+#define VESPER_VERSION "0"
+#endif
+
+namespace CommandLine {
+
+namespace {
+
+// The words for the built-in actions, ids 1 to 6 in this order.
+const char* const ActionWords[] = {"poweroff", "restart", "logoff", "hibernate", "suspend", "none"};
+
+// A value the user (or another process) wrote, fit to be echoed on one
+// line: control characters could break the line or drive the terminal.
+QString Shown(const QString& text)
+{
+    QString shown;
+    for (const QChar c : text)
+        shown += c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ? QChar(u'?') : c;
+    if (shown.size() > 60)
+        shown = shown.left(60) + QStringLiteral("…");
+    return shown;
+}
+
+QString Both(const QString& chinese, const QString& english)
+{
+    return chinese + QStringLiteral(" / ") + english;
+}
+
+Parsed Failure(const QString& error)
+{
+    Parsed parsed;
+    parsed.error = error;
+    return parsed;
+}
+
+// Whole numbers of one or two digits for the first field, exactly two for
+// the others.
+std::optional<QTime> ParseFields(const QString& text, const QRegularExpression& pattern)
+{
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int hours = match.captured(1).toInt();
+    const int minutes = match.captured(2).toInt();
+    const int seconds = match.captured(3).isEmpty() ? 0 : match.captured(3).toInt();
+    if (hours > 23 || minutes > 59 || seconds > 59)
+        return std::nullopt;
+    return QTime(hours, minutes, seconds);
+}
+
+}  // namespace
+
+QString Line(const QString& message)
+{
+    return QStringLiteral("vesper: ") + message;
+}
+
+void Print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+std::optional<QTime> ParseCountdown(const QString& text)
+{
+    static const QRegularExpression minutesOnly(QStringLiteral("^[0-9]{1,4}$"));
+    if (minutesOnly.match(text).hasMatch()) {
+        const int minutes = text.toInt();
+        if (minutes >= 24 * 60)
+            return std::nullopt;
+        return QTime(minutes / 60, minutes % 60, 0);
+    }
+    static const QRegularExpression full(QStringLiteral("^([0-9]{1,2}):([0-9]{2}):([0-9]{2})$"));
+    if (const std::optional<QTime> time = ParseFields(text, full))
+        return time;
+    static const QRegularExpression short_(QStringLiteral("^([0-9]{1,2}):([0-9]{2})$"));
+    const QRegularExpressionMatch match = short_.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int minutes = match.captured(1).toInt();
+    const int seconds = match.captured(2).toInt();
+    if (minutes > 59 || seconds > 59)
+        return std::nullopt;
+    return QTime(0, minutes, seconds);
+}
+
+std::optional<QTime> ParseTimeOfDay(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?$"));
+    return ParseFields(text, pattern);
+}
+
+Parsed Parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption countdown(QStringLiteral("countdown"), QString(), QStringLiteral("H:MM:SS"));
+    const QCommandLineOption at(QStringLiteral("at"), QString(), QStringLiteral("HH:MM[:SS]"));
+    const QCommandLineOption action(QStringLiteral("action"), QString(), QStringLiteral("NAME|ID"));
+    const QCommandLineOption force(QStringLiteral("force"));
+    const QCommandLineOption noForce(QStringLiteral("no-force"));
+    const QCommandLineOption start(QStringLiteral("start"));
+    const QCommandLineOption stop(QStringLiteral("stop"));
+    const QCommandLineOption show(QStringLiteral("show"));
+    const QCommandLineOption hide(QStringLiteral("hide"));
+    const QCommandLineOption help(QStringLiteral("help"));
+    const QCommandLineOption version(QStringLiteral("version"));
+    parser.addOptions({countdown, at, action, force, noForce, start, stop, show, hide, help, version});
+
+    if (!parser.parse(QStringList{QStringLiteral("vesper")} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const QString name = Shown(unknown.constFirst());
+            const QString dashed = (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+            return Failure(Both(QStringLiteral("未知的选项 %1").arg(dashed),
+                                QStringLiteral("unknown option %1").arg(dashed)));
+        }
+        return Failure(Both(QStringLiteral("命令行有误"), QStringLiteral("bad command line: ")
+                            + Shown(parser.errorText())));
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        const QString extra = Shown(parser.positionalArguments().constFirst());
+        return Failure(Both(QStringLiteral("多余的参数 “%1”").arg(extra),
+                            QStringLiteral("unexpected argument \"%1\"").arg(extra)));
+    }
+    const QStringList given = parser.optionNames();
+    for (const QString& name : given) {
+        if (given.count(name) > 1)
+            return Failure(Both(QStringLiteral("选项 --%1 只能给一次").arg(name),
+                                QStringLiteral("option --%1 is given more than once").arg(name)));
+    }
+
+    Parsed parsed;
+    CommandLineOptions& options = parsed.options;
+    if (parser.isSet(help)) {
+        options.request = CommandLineOptions::Request::Help;
+        return parsed;
+    }
+    if (parser.isSet(version)) {
+        options.request = CommandLineOptions::Request::Version;
+        return parsed;
+    }
+
+    const std::pair<const QCommandLineOption*, const QCommandLineOption*> exclusive[] = {
+        {&countdown, &at}, {&force, &noForce}, {&start, &stop}, {&show, &hide}};
+    for (const auto& [one, other] : exclusive) {
+        if (parser.isSet(*one) && parser.isSet(*other)) {
+            const QString a = QStringLiteral("--") + one->names().constFirst();
+            const QString b = QStringLiteral("--") + other->names().constFirst();
+            return Failure(Both(QStringLiteral("%1 与 %2 不能同时使用").arg(a, b),
+                                QStringLiteral("%1 and %2 cannot be used together").arg(a, b)));
+        }
+    }
+
+    if (parser.isSet(countdown)) {
+        const QString text = parser.value(countdown);
+        const std::optional<QTime> length = ParseCountdown(text);
+        if (!length)
+            return Failure(Both(QStringLiteral("无效的倒计时 “%1”，应为 H:MM:SS、MM:SS 或分钟数，最长 23:59:59")
+                                    .arg(Shown(text)),
+                                QStringLiteral("invalid countdown \"%1\": use H:MM:SS, MM:SS or minutes, "
+                                               "up to 23:59:59")
+                                    .arg(Shown(text))));
+        options.mode = CommandLineOptions::Mode::Countdown;
+        options.time = *length;
+    }
+    if (parser.isSet(at)) {
+        const QString text = parser.value(at);
+        const std::optional<QTime> time = ParseTimeOfDay(text);
+        if (!time)
+            return Failure(Both(QStringLiteral("无效的时刻 “%1”，应为 HH:MM 或 HH:MM:SS").arg(Shown(text)),
+                                QStringLiteral("invalid time of day \"%1\": use HH:MM or HH:MM:SS")
+                                    .arg(Shown(text))));
+        options.mode = CommandLineOptions::Mode::Clock;
+        options.time = *time;
+    }
+    if (parser.isSet(action)) {
+        options.action = parser.value(action);
+        if (options.action.isEmpty())
+            return Failure(Both(QStringLiteral("--action 需要动作的名称或编号"),
+                                QStringLiteral("--action needs the name or id of an action")));
+    }
+    if (parser.isSet(force) || parser.isSet(noForce))
+        options.force = parser.isSet(force);
+    if (parser.isSet(start))
+        options.loop = CommandLineOptions::Loop::Start;
+    if (parser.isSet(stop))
+        options.loop = CommandLineOptions::Loop::Stop;
+    if (parser.isSet(show))
+        options.window = CommandLineOptions::Window::Show;
+    if (parser.isSet(hide))
+        options.window = CommandLineOptions::Window::Hide;
+    return parsed;
+}
+
+std::optional<int> FindAction(const QString& text, const std::vector<ActionRow>& rows, QString& error)
+{
+    int id = -1;
+    bool isWord = false;
+    for (int i = 0; i < 6; ++i) {
+        if (text == QLatin1String(ActionWords[i])) {
+            id = i + 1;
+            isWord = true;
+        }
+    }
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    if (!isWord && digits.match(text).hasMatch())
+        id = text.toInt();
+    if (id >= 0) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].id == id)
+                return static_cast<int>(i);
+    }
+    // A program the user added may well be called "7zip" or "2048": a
+    // number that is no id is tried as a name.
+    if (!isWord) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].name == text)
+                return static_cast<int>(i);
+    }
+    error = id >= 0 ? Both(QStringLiteral("动作列表中没有编号为 %1 的动作").arg(id),
+                           QStringLiteral("the action list has no action with id %1").arg(id))
+                    : Both(QStringLiteral("动作列表中没有 “%1”").arg(Shown(text)),
+                           QStringLiteral("the action list has no \"%1\"").arg(Shown(text)));
+    return std::nullopt;
+}
+
+QString VersionText()
+{
+    return QStringLiteral("Vesper " VESPER_VERSION "\n");
+}
+
+QString Usage()
+{
+    return QStringLiteral(
+        "用法 / Usage:\n"
+        "  vesper [--countdown H:MM:SS | --at HH:MM[:SS]] [--action NAME|ID] [--force | --no-force]\n"
+        "         [--start | --stop] [--show | --hide]\n"
+        "  vesper --help | --version\n"
+        "\n"
+        "  --countdown H:MM:SS  倒计时模式，时长为 H:MM:SS、MM:SS 或分钟数（如 45），最长 23:59:59\n"
+        "                       countdown mode with this length: H:MM:SS, MM:SS or minutes (45), up to 23:59:59\n"
+        "  --at HH:MM[:SS]      时钟模式，在这个时刻执行\n"
+        "                       clock mode, at this time of day\n"
+        "  --action NAME|ID     动作列表中的一项：名称、d.db3 中的编号，或 poweroff、restart、logoff、\n"
+        "                       hibernate、suspend、none（编号 1 至 6）\n"
+        "                       an entry of the action list: its name, its id in d.db3, or poweroff,\n"
+        "                       restart, logoff, hibernate, suspend, none (ids 1 to 6)\n"
+        "  --force, --no-force  勾选或不勾选“强制关闭程序” / tick or untick \"强制关闭程序\"\n"
+        "  --start              按“开始” / press Start\n"
+        "  --stop               按“暂停” / press Pause\n"
+        "  --show               显示窗口 / show the window\n"
+        "  --hide               只在通知区域显示图标 / keep only the icon in the notification area\n"
+        "  --help               显示本说明 / show this text\n"
+        "  --version            显示版本 / show the version\n"
+        "\n"
+        "每个选项都像在窗口中点击一样，立即保存到 config.ini。同一文件夹的 Vesper 已在运行时，\n"
+        "选项交给它执行；不带选项则显示它的窗口。\n"
+        "Each option is stored in config.ini at once, as the same click in the window would be. When\n"
+        "Vesper already runs from the same folder, that one carries the options out; without options\n"
+        "it shows its window.\n"
+        "\n"
+        "退出状态 / Exit status: 0 成功 / done, 1 无法执行 / could not be done, 2 选项有误 / wrong option\n");
+}
+
+}  // namespace CommandLine

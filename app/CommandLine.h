@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+// What a command line asks of Vesper, read and checked but not yet carried
+// out. Every field left at its default keeps what the window already has.
+struct CommandLineOptions {
+    enum class Request { Run, Help, Version };
+    enum class Mode { Keep, Countdown, Clock };
+    enum class Loop { Keep, Start, Stop };
+    enum class Window { Keep, Show, Hide };
+
+    Request request = Request::Run;
+    Mode mode = Mode::Keep;
+    // The countdown's length in countdown mode, the time of day in clock
+    // mode; unused while the mode is kept.
+    QTime time;
+    // The entry of the action list as the user wrote it; empty keeps the
+    // current one.
+    QString action;
+    std::optional<bool> force;
+    Loop loop = Loop::Keep;
+    Window window = Window::Keep;
+};
+
+// Exit statuses of the program and of a hand-over to a running instance.
+enum ExitStatus {
+    ExitOk = 0,
+    ExitFailed = 1,     // the request was fine but could not be carried out
+    ExitBadRequest = 2, // a wrong option or value: nothing was done
+};
+
+namespace CommandLine {
+
+struct Parsed {
+    CommandLineOptions options;
+    QString error;  // one line without the program's name, empty when the command line is good
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Reads the arguments that follow the program's name.
+Parsed Parse(const QStringList& arguments);
+
+// The usage, in Chinese and in English, ending with a line break.
+QString Usage();
+// "Vesper" and the version, ending with a line break.
+QString VersionText();
+
+// "H:MM:SS", "MM:SS" or a whole number of minutes, up to 23:59:59.
+std::optional<QTime> ParseCountdown(const QString& text);
+// "HH:MM" or "HH:MM:SS".
+std::optional<QTime> ParseTimeOfDay(const QString& text);
+
+// One row of the action list, in the list's order.
+struct ActionRow {
+    int id = 0;
+    QString name;
+};
+
+// The position in rows of the action that text names: one of the words
+// for ids 1 to 6, an id, or the exact name of a row. Without one, nullopt
+// and a one-line reason in error.
+std::optional<int> FindAction(const QString& text, const std::vector<ActionRow>& rows, QString& error);
+
+// Prefixes a message with the program's name, as every line Vesper writes
+// to the terminal is.
+QString Line(const QString& message);
+
+// Writes text to a terminal stream in the system's encoding, at once.
+void Print(std::FILE* stream, const QString& text);
+
+}  // namespace CommandLine

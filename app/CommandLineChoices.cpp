@@ -1,0 +1,164 @@
+#include "app/CommandLineChoices.h"
+
+#include "app/NotificationIcon.h"
+#include "app/VesperDlg.h"
+#include "storage/CppSQLite3.h"
+#include "storage/DatabaseProblem.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimeEdit>
+
+namespace CommandLineChoices {
+
+namespace {
+
+QString Both(const QString& chinese, const QString& english)
+{
+    return chinese + QStringLiteral(" / ") + english;
+}
+
+// The entry of the window's list for a row: at the row's own position,
+// which holds while nobody changes the table behind the window's back;
+// otherwise the first entry of that name, the one the window carries out.
+int EntryFor(const QComboBox& list, int row, const QString& name)
+{
+    if (row < list.count() && list.itemText(row) == name)
+        return row;
+    return list.findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+void ShowWindow(CVesperDlg& window)
+{
+    // As the icon's Show window command does.
+    window.Icon().OnCommand(NotificationIcon::ShowWindowCommand);
+}
+
+void HideWindow(CVesperDlg& window)
+{
+    if (window.Icon().OnHideRequested()) {
+        // QDialog's own hiding would end the modal run, and the program.
+        window.QWidget::setVisible(false);
+    } else {
+        // Without a notification area a hidden window could be found only
+        // from the command line; the taskbar keeps it in sight.
+        window.showMinimized();
+    }
+}
+
+}  // namespace
+
+bool ReadActionRows(const std::string& databasePath, std::vector<CommandLine::ActionRow>& rows, QString& error)
+{
+    rows.clear();
+    try {
+        CppSQLite3DB database;
+        database.SetBusyTimeout(InteractiveBusyTimeoutMs);
+        database.Open(databasePath, /*mustExist=*/true);
+        // The window's own statement, so that the order is the window's.
+        CppSQLite3Query query = database.Query("select * from  action");
+        for (; !query.IsAtEnd(); query.Advance())
+            rows.push_back({query.IntOf("id", 0), QString::fromStdString(query.TextOf("aname").value_or(std::string()))});
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        error = Both(QStringLiteral("无法读取动作列表"), QStringLiteral("cannot read the action list"))
+            + QStringLiteral(": ") + QString::fromStdString(DescribeDatabaseProblem(databasePath, e)).simplified();
+        return false;
+    }
+}
+
+Answer CheckAction(const CommandLineOptions& options, const std::string& databasePath)
+{
+    if (options.action.isEmpty())
+        return {};
+    std::vector<CommandLine::ActionRow> rows;
+    QString error;
+    if (!ReadActionRows(databasePath, rows, error))
+        return {ExitFailed, error};
+    if (!CommandLine::FindAction(options.action, rows, error))
+        return {ExitBadRequest, error};
+    return {};
+}
+
+Answer Apply(CVesperDlg& window, const CommandLineOptions& options, const std::string& databasePath,
+             bool handedOver)
+{
+    auto* actions = window.ControlAs<QComboBox>(IDC_ACTIONS);
+    int entry = -1;
+    if (!options.action.isEmpty()) {
+        std::vector<CommandLine::ActionRow> rows;
+        QString error;
+        if (!ReadActionRows(databasePath, rows, error))
+            return {ExitFailed, error};
+        const std::optional<int> row = CommandLine::FindAction(options.action, rows, error);
+        if (!row)
+            return {ExitBadRequest, error};
+        const QString& name = rows[static_cast<size_t>(*row)].name;
+        entry = EntryFor(*actions, *row, name);
+        if (entry < 0)
+            return {ExitFailed, Both(QStringLiteral("窗口的动作列表中没有 “%1”，请重新启动 Vesper").arg(name),
+                                     QStringLiteral("the window does not list \"%1\"; restart Vesper").arg(name))};
+    }
+
+    if (options.mode != CommandLineOptions::Mode::Keep) {
+        const bool countdown = options.mode == CommandLineOptions::Mode::Countdown;
+        auto* countdownBox = window.ControlAs<QCheckBox>(IDC_COUNTDOWN);
+        if (countdownBox->isChecked() != countdown)
+            countdownBox->click();
+        window.ControlAs<QTimeEdit>(countdown ? IDC_COUNTDOWN_TIME : IDC_SHUTDOWN_TIME)->setTime(options.time);
+    }
+    if (entry >= 0) {
+        actions->setCurrentIndex(entry);
+        emit actions->activated(entry);
+    }
+    if (options.force) {
+        auto* forceBox = window.ControlAs<QCheckBox>(IDC_FORCE_CLOSE);
+        if (forceBox->isChecked() != *options.force)
+            forceBox->click();
+    }
+
+    auto* start = window.ControlAs<QPushButton>(IDC_START);
+    auto* pause = window.ControlAs<QPushButton>(IDC_PAUSE);
+    switch (options.loop) {
+    case CommandLineOptions::Loop::Keep:
+        break;
+    case CommandLineOptions::Loop::Start:
+        // Start is greyed while the loop runs: Pause first, as the user
+        // would, so that the loop starts afresh with what was just chosen.
+        if (!start->isEnabled() && pause->isEnabled())
+            pause->click();
+        start->click();
+        if (!window.IsLoopRunning())
+            return {ExitFailed, Both(QStringLiteral("无法开始计时"), QStringLiteral("the loop did not start"))};
+        break;
+    case CommandLineOptions::Loop::Stop:
+        if (pause->isEnabled()) {
+            pause->click();
+        } else if (window.IsLoopRunning()) {
+            // Clock mode after the action: the loop runs on for the next
+            // scheduled day with Pause greyed. Start gives Pause back.
+            start->click();
+            pause->click();
+        }
+        if (window.IsLoopRunning())
+            return {ExitFailed, Both(QStringLiteral("无法停止计时"), QStringLiteral("the loop did not stop"))};
+        break;
+    }
+
+    switch (options.window) {
+    case CommandLineOptions::Window::Hide:
+        HideWindow(window);
+        break;
+    case CommandLineOptions::Window::Show:
+        ShowWindow(window);
+        break;
+    case CommandLineOptions::Window::Keep:
+        if (handedOver)
+            ShowWindow(window);
+        break;
+    }
+    return {};
+}
+
+}  // namespace CommandLineChoices
