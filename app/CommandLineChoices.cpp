@@ -161,4 +161,17 @@ Answer Apply(CVesperDlg& window, const CommandLineOptions& options, const std::s
     return {};
 }
 
+Answer HandleRequest(CVesperDlg& window, const QStringList& arguments, const std::string& databasePath)
+{
+    const CommandLine::Parsed parsed = CommandLine::Parse(arguments);
+    if (!parsed.ok())
+        return {ExitBadRequest, parsed.error};
+    // The start that hands over answers these itself; asked of the running
+    // one they can only come from something else.
+    if (parsed.options.request != CommandLineOptions::Request::Run)
+        return {ExitBadRequest, Both(QStringLiteral("--help 与 --version 不交给正在运行的 Vesper"),
+                                     QStringLiteral("--help and --version are not handed over"))};
+    return Apply(window, parsed.options, databasePath, /*handedOver=*/true);
+}
+
 }  // namespace CommandLineChoices

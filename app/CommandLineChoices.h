@@ -29,4 +29,9 @@ Answer CheckAction(const CommandLineOptions& options, const std::string& databas
 Answer Apply(CVesperDlg& window, const CommandLineOptions& options, const std::string& databasePath,
              bool handedOver);
 
+// A request handed over by a later start: its arguments are read like a
+// command line of its own, and anything but the documented choices is
+// refused before anything is changed.
+Answer HandleRequest(CVesperDlg& window, const QStringList& arguments, const std::string& databasePath);
+
 }  // namespace CommandLineChoices

@@ -94,14 +94,8 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance)
 
     CVesperDlg dialog(*this);
     if (instance) {
-        instance->SetHandler([&dialog, &databasePath](const QStringList& arguments) -> SingleInstance::Answer {
-            const CommandLine::Parsed parsed = CommandLine::Parse(arguments);
-            if (!parsed.ok())
-                return {ExitBadRequest, parsed.error};
-            if (parsed.options.request != CommandLineOptions::Request::Run)
-                return {ExitBadRequest, QStringLiteral("--help 与 --version 不交给正在运行的 Vesper / "
-                                                       "--help and --version are not handed over")};
-            return CommandLineChoices::Apply(dialog, parsed.options, databasePath, /*handedOver=*/true);
+        instance->SetHandler([&dialog, &databasePath](const QStringList& arguments) {
+            return CommandLineChoices::HandleRequest(dialog, arguments, databasePath);
         });
     }
     const SingleInstance::Answer applied = CommandLineChoices::Apply(dialog, options, databasePath, false);

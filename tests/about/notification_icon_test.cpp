@@ -239,4 +239,19 @@ TEST_F(NotificationIconTest, MinimisingHidesTheWindowOnlyWhileTheLoopRuns)
     EXPECT_FALSE(withArea.OnMinimise()) << "mode switched";
 }
 
+TEST_F(NotificationIconTest, AWindowAskedToWaitHiddenKeepsTheIconRunningOrNot)
+{
+    // Without a notification area the window must stay in sight.
+    EXPECT_FALSE(icon.OnHideRequested());
+    EXPECT_FALSE(icon.IsInUse());
+
+    NotificationIcon withArea([] { return true; }, nullptr);
+    EXPECT_TRUE(withArea.OnHideRequested()) << "idle";
+    EXPECT_TRUE(withArea.IsPresent());
+    EXPECT_TRUE(withArea.IsInUse());
+    // Show window brings the window back and takes the icon away.
+    withArea.OnCommand(NotificationIcon::ShowWindowCommand);
+    EXPECT_FALSE(withArea.IsPresent());
+}
+
 }  // namespace

@@ -1,0 +1,159 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Options = CommandLineOptions;
+
+QStringList Split(const char* line)
+{
+    return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+TEST(CommandLine, ReadsEveryDocumentedChoice)
+{
+    struct Case {
+        const char* line;
+        Options::Mode mode;
+        QTime time;
+        const char* action;
+        std::optional<bool> force;
+        Options::Loop loop;
+        Options::Window window;
+    };
+    const Case cases[] = {
+        {"", Options::Mode::Keep, QTime(), "", std::nullopt, Options::Loop::Keep, Options::Window::Keep},
+        {"--countdown 0:00:02 --action poweroff --start", Options::Mode::Countdown, QTime(0, 0, 2), "poweroff",
+         std::nullopt, Options::Loop::Start, Options::Window::Keep},
+        {"--countdown 45", Options::Mode::Countdown, QTime(0, 45, 0), "", std::nullopt, Options::Loop::Keep,
+         Options::Window::Keep},
+        {"--countdown 1439", Options::Mode::Countdown, QTime(23, 59, 0), "", std::nullopt, Options::Loop::Keep,
+         Options::Window::Keep},
+        {"--countdown 07:30", Options::Mode::Countdown, QTime(0, 7, 30), "", std::nullopt, Options::Loop::Keep,
+         Options::Window::Keep},
+        {"--countdown=23:59:59 --stop --hide", Options::Mode::Countdown, QTime(23, 59, 59), "", std::nullopt,
+         Options::Loop::Stop, Options::Window::Hide},
+        {"--countdown 0", Options::Mode::Countdown, QTime(0, 0, 0), "", std::nullopt, Options::Loop::Keep,
+         Options::Window::Keep},
+        {"--at 7:05", Options::Mode::Clock, QTime(7, 5, 0), "", std::nullopt, Options::Loop::Keep,
+         Options::Window::Keep},
+        {"--at 23:59:59 --force --show", Options::Mode::Clock, QTime(23, 59, 59), "", true, Options::Loop::Keep,
+         Options::Window::Show},
+        {"--no-force --action 12", Options::Mode::Keep, QTime(), "12", false, Options::Loop::Keep,
+         Options::Window::Keep},
+        {"--action 关机", Options::Mode::Keep, QTime(), "关机", std::nullopt, Options::Loop::Keep,
+         Options::Window::Keep},
+    };
+    for (const Case& c : cases) {
+        const CommandLine::Parsed parsed = CommandLine::Parse(Split(c.line));
+        ASSERT_TRUE(parsed.ok()) << c.line << ": " << parsed.error.toStdString();
+        const Options& o = parsed.options;
+        EXPECT_EQ(o.request, Options::Request::Run) << c.line;
+        EXPECT_EQ(o.mode, c.mode) << c.line;
+        if (c.mode != Options::Mode::Keep)
+            EXPECT_EQ(o.time, c.time) << c.line;
+        EXPECT_EQ(o.action, QString::fromUtf8(c.action)) << c.line;
+        EXPECT_EQ(o.force, c.force) << c.line;
+        EXPECT_EQ(o.loop, c.loop) << c.line;
+        EXPECT_EQ(o.window, c.window) << c.line;
+    }
+    // A name with blanks stays one value.
+    EXPECT_EQ(CommandLine::Parse({"--action", "My Editor"}).options.action, QStringLiteral("My Editor"));
+}
+
+TEST(CommandLine, HelpAndVersionWinOverTheOtherChoices)
+{
+    EXPECT_EQ(CommandLine::Parse({"--help"}).options.request, Options::Request::Help);
+    EXPECT_EQ(CommandLine::Parse({"--start", "--help"}).options.request, Options::Request::Help);
+    EXPECT_EQ(CommandLine::Parse({"--version"}).options.request, Options::Request::Version);
+    EXPECT_TRUE(CommandLine::Usage().contains(QStringLiteral("用法 / Usage")));
+    EXPECT_TRUE(CommandLine::VersionText().startsWith(QStringLiteral("Vesper ")));
+}
+
+TEST(CommandLine, RefusesWithOneLineThatNamesTheFault)
+{
+    struct Case {
+        QStringList arguments;
+        const char* named;  // what the line must mention
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"-x"}, "-x"},
+        {{"start"}, "start"},
+        {{"--countdown"}, "--countdown"},
+        {{"--countdown", "24:00:00"}, "24:00:00"},
+        {{"--countdown", "1440"}, "1440"},
+        {{"--countdown", "0:60:00"}, "0:60:00"},
+        {{"--countdown", "60:00"}, "60:00"},
+        {{"--countdown", "1:2"}, "1:2"},
+        {{"--countdown", "-5"}, "-5"},
+        {{"--countdown", "1:00:00:00"}, "1:00:00:00"},
+        {{"--countdown", "４５"}, "４５"},
+        {{"--countdown", " 45"}, " 45"},
+        {{"--at", "24:00"}, "24:00"},
+        {{"--at", "7"}, "\"7\""},
+        {{"--at", "7:5"}, "7:5"},
+        {{"--at", "12:00:60"}, "12:00:60"},
+        {{"--action", ""}, "--action"},
+        {{"--countdown", "5", "--at", "7:00"}, "--at"},
+        {{"--force", "--no-force"}, "--no-force"},
+        {{"--start", "--stop"}, "--stop"},
+        {{"--show", "--hide"}, "--hide"},
+        {{"--start", "--start"}, "--start"},
+        {{"--countdown", "5", "--countdown", "6"}, "--countdown"},
+        {{"--start=1"}, "--start"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine::Parsed parsed = CommandLine::Parse(c.arguments);
+        const std::string line = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(parsed.ok()) << line;
+        EXPECT_FALSE(parsed.error.contains(QLatin1Char('\n'))) << line;
+        EXPECT_TRUE(parsed.error.contains(QString::fromUtf8(c.named))) << line << ": " << parsed.error.toStdString();
+    }
+}
+
+TEST(CommandLine, EchoedValuesCannotBreakTheLineOrDriveTheTerminal)
+{
+    const CommandLine::Parsed parsed = CommandLine::Parse({"--countdown", "1\n\x1b[2J" + QString(500, 'x')});
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_FALSE(parsed.error.contains(QLatin1Char('\n')));
+    EXPECT_FALSE(parsed.error.contains(QChar(0x1b)));
+    EXPECT_LT(parsed.error.size(), 300);
+}
+
+TEST(CommandLine, FindsTheActionByWordIdOrName)
+{
+    // The installed rows, a program added twice under one name, and one
+    // whose name is a number.
+    const std::vector<CommandLine::ActionRow> rows = {
+        {1, "关机"}, {2, "重新启动"}, {3, "注销"}, {4, "休眠"}, {5, "待机"}, {6, "试运行"},
+        {9, "editor"}, {10, "editor"}, {11, "2048"}, {12, "restart"},
+    };
+    struct Case {
+        const char* text;
+        int position;  // -1: refused
+    };
+    const Case cases[] = {
+        {"poweroff", 0}, {"restart", 1}, {"logoff", 2}, {"hibernate", 3}, {"suspend", 4}, {"none", 5},
+        {"1", 0},        {"6", 5},       {"10", 7},     {"关机", 0},      {"试运行", 5},   {"editor", 6},
+        {"2048", 8},     {"12", 9},      {"PowerOff", -1}, {"7", -1},     {"0", -1},       {"关", -1},
+        {"editor ", -1}, {"", -1},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const std::optional<int> found = CommandLine::FindAction(QString::fromUtf8(c.text), rows, error);
+        if (c.position < 0) {
+            EXPECT_FALSE(found) << c.text;
+            EXPECT_FALSE(error.isEmpty()) << c.text;
+        } else {
+            EXPECT_EQ(found, std::optional<int>(c.position)) << c.text;
+        }
+    }
+    // A word for a row the table no longer has is no name either.
+    QString error;
+    EXPECT_FALSE(CommandLine::FindAction("hibernate", {{1, "关机"}, {5, "hibernate"}}, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("4")));
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The real program started as a user or a script starts it: copied with its
+// data files into folders of its own, on the offscreen platform, with a
+// private runtime folder for its socket and, where it is to power off,
+// private buses whose logind is python-dbusmock's.
+#include "app/CommandLine.h"
+#include "power/DbusMockFixture.h"
+#include "support/TempFolder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+using testing_support::TempFolder;
+using testing_support::waitUntil;
+
+// One installed copy of Vesper.
+class Installation {
+public:
+    explicit Installation(const QByteArray& config)
+    {
+        const QString program = folder_.file(QStringLiteral("vesper"));
+        made_ = folder_.isValid() && QFile::copy(QStringLiteral(VESPER_EXECUTABLE), program)
+            && QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner)
+            && folder_.copyInstalled(QStringLiteral("d.db3")) && folder_.copyInstalled(QStringLiteral("monthly.db3"))
+            && folder_.write(QStringLiteral("config.ini"), config);
+    }
+
+    bool made() const { return made_; }
+    QString program() const { return folder_.file(QStringLiteral("vesper")); }
+    QByteArray config() const { return folder_.read(QStringLiteral("config.ini")); }
+    bool configHas(const char* line) const { return config().split('\n').contains(QByteArray(line)); }
+
+private:
+    TempFolder folder_{TempFolder::OnDisk};
+    bool made_ = false;
+};
+
+// A started Vesper, killed with the test that started it.
+struct Kill {
+    void operator()(QProcess* process) const
+    {
+        process->kill();
+        process->waitForFinished(10000);
+        delete process;
+    }
+};
+using Process = std::unique_ptr<QProcess, Kill>;
+
+struct Ended {
+    bool ended = false;
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class ProcessTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(runtime_.isValid()); }
+
+    // Starts Vesper and leaves it running; it dies with the test.
+    Process launch(const Installation& copy, const QStringList& arguments)
+    {
+        Process process(new QProcess);
+        process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus_);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus_);
+        process->setProcessEnvironment(env);
+        process->start(copy.program(), arguments);
+        EXPECT_TRUE(process->waitForStarted(10000)) << process->errorString().toStdString();
+        return process;
+    }
+
+    // Runs Vesper to its end, as a script would.
+    Ended run(const Installation& copy, const QStringList& arguments)
+    {
+        const Process process = launch(copy, arguments);
+        Ended ended;
+        ended.ended = process->waitForFinished(60000);
+        ended.status = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+        ended.out = QString::fromLocal8Bit(process->readAllStandardOutput());
+        ended.err = QString::fromLocal8Bit(process->readAllStandardError());
+        return ended;
+    }
+
+    // The standard error of a refusal: one line naming the fault, then the
+    // usage.
+    static void expectRefusal(const Ended& ended, const std::string& what)
+    {
+        ASSERT_TRUE(ended.ended) << what;
+        EXPECT_EQ(ended.status, ExitBadRequest) << what;
+        EXPECT_TRUE(ended.out.isEmpty()) << what;
+        const qsizetype lineEnd = ended.err.indexOf(QLatin1Char('\n'));
+        ASSERT_GT(lineEnd, 0) << what;
+        EXPECT_TRUE(ended.err.startsWith(QStringLiteral("vesper: "))) << what << ": " << ended.err.toStdString();
+        EXPECT_EQ(ended.err.mid(lineEnd + 1), CommandLine::Usage()) << what << ": " << ended.err.toStdString();
+    }
+
+    QTemporaryDir runtime_;
+    // Dead unless a test brings up the mocks.
+    QString systemBus_ = QStringLiteral("unix:path=/nonexistent/vesper-tests-have-no-system-bus");
+    QString sessionBus_ = QStringLiteral("unix:path=/nonexistent/vesper-tests-have-no-session-bus");
+};
+
+TEST_F(ProcessTest, HelpAndVersionAnswerOnStandardOutput)
+{
+    const Installation copy("[Global]\n");
+    ASSERT_TRUE(copy.made());
+    const Ended help = run(copy, {"--help"});
+    ASSERT_TRUE(help.ended);
+    EXPECT_EQ(help.status, ExitOk);
+    EXPECT_EQ(help.out, CommandLine::Usage());
+    EXPECT_TRUE(help.out.contains(QStringLiteral("用法")) && help.out.contains(QStringLiteral("Usage")));
+    EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
+
+    const Ended version = run(copy, {"--version"});
+    ASSERT_TRUE(version.ended);
+    EXPECT_EQ(version.status, ExitOk);
+    EXPECT_EQ(version.out, CommandLine::VersionText());
+    EXPECT_EQ(copy.config(), "[Global]\n");
+}
+
+TEST_F(ProcessTest, EachKindOfWrongInputExitsTwoAndLeavesTheSettingsAlone)
+{
+    const QByteArray config = "; mine\n[Global]\nisCountdown=0\nCountdownTimeM=45\nCurrentAction=5\nIsForceClose=0\n";
+    const Installation copy(config);
+    ASSERT_TRUE(copy.made());
+    const QStringList wrong[] = {
+        {"--bogus"},
+        {"--countdown", "0:00:02", "--action", "poweroff", "--start", "extra"},
+        {"--countdown"},
+        {"--countdown", "24:00:00", "--start"},
+        {"--countdown", "0:5", "--start"},
+        {"--at", "24:00", "--start"},
+        {"--countdown", "5", "--at", "07:00"},
+        {"--start", "--stop"},
+        {"--force", "--force"},
+        {"--countdown", "0:00:02", "--action", "nosuch", "--start"},
+        {"--countdown", "0:00:02", "--action", "99", "--start"},
+    };
+    for (const QStringList& arguments : wrong) {
+        const std::string what = arguments.join(QLatin1Char(' ')).toStdString();
+        expectRefusal(run(copy, arguments), what);
+        EXPECT_EQ(copy.config(), config) << what;
+    }
+}
+
+class ProcessWithLogindTest : public ProcessTest {
+protected:
+    void SetUp() override
+    {
+        ProcessTest::SetUp();
+        QString error;
+        ASSERT_TRUE(mocks_.start(error)) << error.toStdString();
+        systemBus_ = mocks_.systemBusAddress();
+        // A session bus where no desktop answers: requests go to logind.
+        sessionBus_ = mocks_.sessionBusAddress();
+    }
+
+    int powerOffs() const { return mocks_.logindCalls().filter(QRegularExpression("^PowerOff\\(")).size(); }
+    bool poweredOff(int timeoutMs = 30000) const
+    {
+        return waitUntil([this] { return powerOffs() > 0; }, timeoutMs);
+    }
+
+    // Settings a window started with options will visibly change.
+    static inline const QByteArray Untouched = "[Global]\nisCountdown=0\nCountdownTimeH=0\nCountdownTimeM=45\n"
+                                               "CountdownTimeS=0\nCurrentAction=5\n";
+
+    testing_support::PowerMockEnvironment mocks_;
+};
+
+TEST_F(ProcessWithLogindTest, ACountdownArmedFromTheCommandLinePowersOffOnce)
+{
+    const Installation copy(Untouched);
+    ASSERT_TRUE(copy.made());
+    const auto vesper = launch(copy, {"--countdown", "0:00:02", "--action", "poweroff", "--start"});
+
+    EXPECT_TRUE(poweredOff()) << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_EQ(powerOffs(), 1);
+    EXPECT_EQ(vesper->state(), QProcess::Running) << "the window carries on after its action";
+    EXPECT_TRUE(copy.configHas("isCountdown=1"));
+    EXPECT_TRUE(copy.configHas("CountdownTimeM=0"));
+    EXPECT_TRUE(copy.configHas("CountdownTimeS=2"));
+    EXPECT_TRUE(copy.configHas("CurrentAction=0"));
+}
+
+TEST_F(ProcessWithLogindTest, ASecondStartWithStopEndsTheRunningCountdown)
+{
+    const Installation copy(Untouched);
+    ASSERT_TRUE(copy.made());
+    const auto first = launch(copy, {"--countdown", "0:00:15", "--action", "poweroff", "--start"});
+    // The choices are stored just before Start is pressed.
+    ASSERT_TRUE(waitUntil([&] { return copy.configHas("CurrentAction=0"); }, 30000));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+
+    const Ended stop = run(copy, {"--stop"});
+    ASSERT_TRUE(stop.ended);
+    EXPECT_EQ(stop.status, ExitOk) << stop.err.toStdString();
+    if (sinceStart.elapsed() > 12000)
+        GTEST_SKIP() << "the machine took longer to hand over than the countdown lasts";
+    // Past the moment the countdown would have ended.
+    EXPECT_FALSE(poweredOff(static_cast<int>(17000 - sinceStart.elapsed())))
+        << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ProcessWithLogindTest, ASecondPlainStartEndsAtOnceAndTheCountdownGoesOn)
+{
+    const Installation copy(Untouched);
+    ASSERT_TRUE(copy.made());
+    const auto first = launch(copy, {"--countdown", "0:00:06", "--action", "poweroff", "--start"});
+    ASSERT_TRUE(waitUntil([&] { return copy.configHas("CurrentAction=0"); }, 30000));
+
+    // A wrong request is refused by the running one and changes nothing.
+    const QByteArray before = copy.config();
+    expectRefusal(run(copy, {"--action", "nosuch", "--stop"}), "handed over --action nosuch");
+    EXPECT_EQ(copy.config(), before);
+
+    const Ended plain = run(copy, {});
+    ASSERT_TRUE(plain.ended);
+    EXPECT_EQ(plain.status, ExitOk) << plain.err.toStdString();
+
+    EXPECT_TRUE(poweredOff()) << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_EQ(powerOffs(), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ProcessWithLogindTest, TwoInstalledFoldersRunSideBySide)
+{
+    const Installation a(Untouched);
+    const Installation b(Untouched);
+    ASSERT_TRUE(a.made() && b.made());
+    const auto runningA = launch(a, {"--countdown", "0:30:00"});
+    ASSERT_TRUE(waitUntil([&] { return a.configHas("CountdownTimeM=30"); }, 30000));
+    const auto runningB = launch(b, {"--countdown", "0:20:00"});
+    ASSERT_TRUE(waitUntil([&] { return b.configHas("CountdownTimeM=20"); }, 30000));
+    const QByteArray aBefore = a.config();
+
+    // Reaches b's instance, and only that one.
+    const Ended armed = run(b, {"--countdown", "0:00:02", "--action", "poweroff", "--start"});
+    ASSERT_TRUE(armed.ended);
+    EXPECT_EQ(armed.status, ExitOk) << armed.err.toStdString();
+    EXPECT_TRUE(poweredOff());
+    EXPECT_EQ(powerOffs(), 1);
+    EXPECT_EQ(a.config(), aBefore);
+    EXPECT_EQ(runningA->state(), QProcess::Running);
+    EXPECT_EQ(runningB->state(), QProcess::Running);
+}
+
+TEST_F(ProcessWithLogindTest, AnInstanceThatWasKilledDoesNotBlockTheNextOne)
+{
+    const Installation copy(Untouched);
+    ASSERT_TRUE(copy.made());
+    auto crashed = launch(copy, {"--countdown", "0:30:00"});
+    ASSERT_TRUE(waitUntil([&] { return copy.configHas("CountdownTimeM=30"); }, 30000));
+    crashed.reset();  // killed: its socket stays behind
+
+    const auto next = launch(copy, {"--countdown", "0:20:00"});
+    ASSERT_TRUE(waitUntil([&] { return copy.configHas("CountdownTimeM=20"); }, 30000));
+    // A later start hands over to it rather than becoming a second one.
+    const Ended armed = run(copy, {"--countdown", "0:00:02", "--action", "poweroff", "--start"});
+    ASSERT_TRUE(armed.ended);
+    EXPECT_EQ(armed.status, ExitOk) << armed.err.toStdString();
+    EXPECT_TRUE(poweredOff());
+    EXPECT_EQ(powerOffs(), 1);
+    EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+}  // namespace
