@@ -19,6 +19,12 @@ protected:
         return CommandLineChoices::HandleRequest(*dialog_, arguments, folder_.filePath("d.db3"));
     }
 
+    void expectStored(std::initializer_list<std::pair<const char*, const char*>> globals)
+    {
+        for (const auto& [key, value] : globals)
+            EXPECT_EQ(setting("Global", key), value) << key;
+    }
+
     QCheckBox* countdownBox() { return control<QCheckBox>(IDC_COUNTDOWN); }
     QCheckBox* forceBox() { return control<QCheckBox>(IDC_FORCE_CLOSE); }
 };
@@ -30,12 +36,8 @@ TEST_F(ChoicesTest, EachChoiceIsStoredAndShownAsItsClickWouldBe)
     open();
 
     ASSERT_EQ(request({"--countdown", "0:00:02", "--action", "hibernate", "--force"}).status, ExitOk);
-    EXPECT_EQ(setting("Global", "isCountdown"), "1");
-    EXPECT_EQ(setting("Global", "CountdownTimeH"), "0");
-    EXPECT_EQ(setting("Global", "CountdownTimeM"), "0");
-    EXPECT_EQ(setting("Global", "CountdownTimeS"), "2");
-    EXPECT_EQ(setting("Global", "CurrentAction"), "3");
-    EXPECT_EQ(setting("Global", "IsForceClose"), "1");
+    expectStored({{"isCountdown", "1"}, {"CountdownTimeH", "0"}, {"CountdownTimeM", "0"}, {"CountdownTimeS", "2"},
+                  {"CurrentAction", "3"}, {"IsForceClose", "1"}});
     EXPECT_TRUE(countdownBox()->isChecked());
     EXPECT_TRUE(countdownPicker()->isEnabled());
     EXPECT_EQ(countdownPicker()->time(), QTime(0, 0, 2));
@@ -47,12 +49,8 @@ TEST_F(ChoicesTest, EachChoiceIsStoredAndShownAsItsClickWouldBe)
     EXPECT_FALSE(dialog_->IsLoopRunning()) << "nothing asked to start";
 
     ASSERT_EQ(request({"--at", "7:30", "--action", "2", "--no-force"}).status, ExitOk);
-    EXPECT_EQ(setting("Global", "isCountdown"), "0");
-    EXPECT_EQ(setting("Global", "AutoShutdownTimeH"), "7");
-    EXPECT_EQ(setting("Global", "AutoShutdownTimeM"), "30");
-    EXPECT_EQ(setting("Global", "AutoShutdownTimeS"), "0");
-    EXPECT_EQ(setting("Global", "CurrentAction"), "1");
-    EXPECT_EQ(setting("Global", "IsForceClose"), "0");
+    expectStored({{"isCountdown", "0"}, {"AutoShutdownTimeH", "7"}, {"AutoShutdownTimeM", "30"},
+                  {"AutoShutdownTimeS", "0"}, {"CurrentAction", "1"}, {"IsForceClose", "0"}});
     EXPECT_FALSE(countdownBox()->isChecked());
     EXPECT_EQ(shutdownPicker()->time(), QTime(7, 30, 0));
     EXPECT_TRUE(allTabsEnabled(true));
