@@ -38,6 +38,11 @@ void CVesperApp::Configure(const std::string& executablePath, char separator)
     DateFormat = Settings.ReadText("Global", "DateFormat");
 }
 
+std::string CVesperApp::DatabasePath() const
+{
+    return Folder + platform::pathSeparator() + "d.db3";
+}
+
 bool CVesperApp::InitInstance()
 {
     Configure(platform::executablePath(), platform::pathSeparator());
@@ -71,6 +76,10 @@ int CVesperApp::Main(int& argc, char** argv)
     const SingleInstance::Claim claim = instance.HandOverOrReserve(arguments, answer);
     if (claim == SingleInstance::Claim::HandedOver)
         return Report(answer);
+    // A wrong action is refused before anything is shown or changed.
+    const SingleInstance::Answer checked = CommandLineChoices::CheckAction(parsed.options, DatabasePath());
+    if (checked.status != ExitOk)
+        return Report(checked);
 
     QApplication qt(argc, argv);
     QString error;
@@ -85,13 +94,7 @@ int CVesperApp::Main(int& argc, char** argv)
 
 int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance)
 {
-    const std::string databasePath = Folder + platform::pathSeparator() + "d.db3";
-    // A wrong action is refused before the window exists, so that it
-    // changes nothing.
-    const SingleInstance::Answer checked = CommandLineChoices::CheckAction(options, databasePath);
-    if (checked.status != ExitOk)
-        return Report(checked);
-
+    const std::string databasePath = DatabasePath();
     CVesperDlg dialog(*this);
     if (instance) {
         instance->SetHandler([&dialog, &databasePath](const QStringList& arguments) {

@@ -31,7 +31,10 @@ public:
     void Configure(const std::string& executablePath, char separator);
 
 private:
-    // Runs the window with the command line's choices made on it; requests
-    // of later starts reach it through instance while it runs.
+    std::string DatabasePath() const;
+
+    // Runs the window with the command line's choices made on it (their
+    // action checked already); requests of later starts reach it through
+    // instance while it runs.
     int Run(const CommandLineOptions& options, SingleInstance* instance);
 };

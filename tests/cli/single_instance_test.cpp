@@ -133,6 +133,9 @@ TEST_F(SingleInstanceTest, InstancesOfDifferentNamesDoNotMeet)
 
 TEST_F(SingleInstanceTest, TheNameFollowsTheFolderNotThePathTakenToIt)
 {
+    // The user's runtime folder, private to the test.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit());
     ASSERT_TRUE(QDir(dir_.path()).mkpath("one/sub"));
     ASSERT_TRUE(QDir(dir_.path()).mkpath("two"));
     ASSERT_TRUE(QFile::link(name("one"), name("link")));
@@ -140,6 +143,11 @@ TEST_F(SingleInstanceTest, TheNameFollowsTheFolderNotThePathTakenToIt)
     EXPECT_EQ(SingleInstance::ServerNameFor(name("one/sub/..")), one);
     EXPECT_EQ(SingleInstance::ServerNameFor(name("link")), one);
     EXPECT_NE(SingleInstance::ServerNameFor(name("two")), one);
+    EXPECT_TRUE(one.startsWith(dir_.path() + QLatin1Char('/'))) << one.toStdString();
+    if (runtime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
 TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefusedAndLogged)
