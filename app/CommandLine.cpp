@@ -26,11 +26,6 @@ QString Shown(const QString& text)
     return shown;
 }
 
-QString Both(const QString& chinese, const QString& english)
-{
-    return chinese + QStringLiteral(" / ") + english;
-}
-
 Parsed Failure(const QString& error)
 {
     Parsed parsed;
@@ -54,6 +49,11 @@ std::optional<QTime> ParseFields(const QString& text, const QRegularExpression& 
 }
 
 }  // namespace
+
+QString Both(const QString& chinese, const QString& english)
+{
+    return chinese + QStringLiteral(" / ") + english;
+}
 
 QString Line(const QString& message)
 {

@@ -68,6 +68,9 @@ struct ActionRow {
 // and a one-line reason in error.
 std::optional<int> FindAction(const QString& text, const std::vector<ActionRow>& rows, QString& error);
 
+// A message in both languages of the program, Chinese first.
+QString Both(const QString& chinese, const QString& english);
+
 // Prefixes a message with the program's name, as every line Vesper writes
 // to the terminal is.
 QString Line(const QString& message);

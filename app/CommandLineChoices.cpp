@@ -12,12 +12,9 @@
 
 namespace CommandLineChoices {
 
-namespace {
+using CommandLine::Both;
 
-QString Both(const QString& chinese, const QString& english)
-{
-    return chinese + QStringLiteral(" / ") + english;
-}
+namespace {
 
 // The entry of the window's list for a row: at the row's own position,
 // which holds while nobody changes the table behind the window's back;

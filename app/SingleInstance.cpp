@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+using CommandLine::Both;
+
 namespace {
 
 // A request or an answer on the wire: its length as four bytes, high byte
@@ -46,11 +48,6 @@ FrameState ReadFrame(QLocalSocket& socket, QByteArray& body)
     socket.read(header, 4);
     body = socket.read(size);
     return FrameState::Complete;
-}
-
-QString Both(const QString& chinese, const QString& english)
-{
-    return chinese + QStringLiteral(" / ") + english;
 }
 
 void Log(const QString& message)
