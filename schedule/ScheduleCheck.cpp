@@ -1,10 +1,10 @@
 #include "schedule/ScheduleCheck.h"
 
 #include "platform/ExecutablePath.h"
+#include "schedule/DateKey.h"
 #include "storage/CppSQLite3.h"
 #include "storage/DatabaseProblem.h"
 #include "storage/Ini.h"
-#include "timevalue/OleDateTimeEx.h"
 
 #include <array>
 #include <utility>
@@ -16,9 +16,7 @@ ScheduleCheck::ScheduleCheck(const CIni& settings, std::string folder)
 
 std::string ScheduleCheck::DateKey(const platform::SystemTime& day)
 {
-    COleDateTimeEx date;
-    date.SetDate(day.wYear, day.wMonth, day.wDay);
-    return date.Format("%m-%d-%Y");
+    return ::DateKey(day.wYear, day.wMonth, day.wDay);
 }
 
 bool ScheduleCheck::IsScheduledToday(int page, const platform::SystemTime& today)

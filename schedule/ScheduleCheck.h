@@ -25,7 +25,7 @@ public:
     // Why the last monthly check could not read its dates, or empty.
     const std::string& MonthlyError() const { return monthlyError_; }
 
-    // The date as the rules store it: "%m-%d-%Y".
+    // The date as the rules store it: "%m-%d-%Y", the year in four digits.
     static std::string DateKey(const platform::SystemTime& day);
 
 private:

@@ -3,6 +3,7 @@
 #include "controls/DialogTemplate.h"
 #include "platform/Clock.h"
 #include "schedule/AppContext.h"
+#include "schedule/DateKey.h"
 #include "timevalue/OleDateTime.h"
 
 #include <QCalendarWidget>
@@ -84,7 +85,7 @@ void SetYearlyDlg::OnDateCloseUp()
         box.exec();
         return;
     }
-    app_.Settings.WriteText("Yearly", "date", date.Format("%m-%d-%Y").c_str());
+    app_.Settings.WriteText("Yearly", "date", DateKey(date).c_str());
     notice_.CheckWrite(app_.Settings);
 }
 

@@ -124,6 +124,27 @@ TEST_F(ScheduleCheckTest, MonthlyRowsMatchTheirWholeDateKey)
     EXPECT_TRUE(lastError_.empty());
 }
 
+TEST_F(ScheduleCheckTest, DateKeysAlwaysHaveFourDigitYears)
+{
+    struct Case {
+        int year, month, dayOfMonth;
+        const char* key;
+    };
+    const Case cases[] = {
+        {2025, 7, 4, "07-04-2025"}, {100, 1, 5, "01-05-0100"}, {999, 12, 31, "12-31-0999"},
+        {1066, 10, 14, "10-14-1066"}, {9999, 12, 31, "12-31-9999"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScheduleCheck::DateKey(day(c.year, c.month, c.dayOfMonth)), c.key);
+
+    // Rules set on such days match them.
+    monthlyRows({"01-05-0100"});
+    EXPECT_TRUE(check(PageMonthly, day(100, 1, 5)));
+    EXPECT_FALSE(check(PageMonthly, day(2100, 1, 5)));
+    settings_.WriteText("Yearly", "date", "12-31-0999");
+    EXPECT_TRUE(check(PageYearly, day(999, 12, 31)));
+}
+
 TEST_F(ScheduleCheckTest, ARuleChangedBetweenChecksCountsAtTheNextOne)
 {
     settings_.WriteText("Daily", "Type", "Only6");
