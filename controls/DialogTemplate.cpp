@@ -13,8 +13,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimeEdit>
 #include <QWidget>
 
@@ -102,6 +104,16 @@ QFont dialogFont(const DialogTemplate& dialog)
     return font;
 }
 
+QString shortDateFormat(const QLocale& locale)
+{
+    // A date chosen for one year only must show that year whole: "yy"
+    // alone would leave 1925 and 2025 looking alike.
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    format.replace(twoDigitYear, QStringLiteral("yyyy"));
+    return format;
+}
+
 void DialogBuilder::registerClass(const QString& className, Factory factory)
 {
     factories_[className] = std::move(factory);
@@ -138,7 +150,7 @@ QWidget* makePlainControl(const ControlTemplate& c, QWidget* parent)
     }
     if (c.kind == QLatin1String("datepicker")) {
         auto* picker = new QDateEdit(parent);
-        picker->setDisplayFormat(QStringLiteral("yyyy/M/d"));
+        picker->setDisplayFormat(shortDateFormat(QLocale()));
         picker->setCalendarPopup(true);
         return picker;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QLocale>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,10 @@ private:
 // The font a template asks for where it is installed, otherwise a font of
 // the desktop that has the Chinese glyphs the captions need.
 QFont dialogFont(const DialogTemplate& dialog);
+
+// The format date pickers show dates in: the locale's short date format,
+// with the year always in four digits.
+QString shortDateFormat(const QLocale& locale);
 
 // Builds the controls of a template as children of `host`, sized in pixels
 // from the template's dialog units, and keeps them by id. A control whose

@@ -5,19 +5,19 @@
 #include "controls/DialogTemplate.h"
 #include "platform/ExecutablePath.h"
 #include "schedule/AppContext.h"
+#include "schedule/DateKey.h"
 #include "schedule/calendar/FPSMiniCalendarCtrl.h"
 #include "timevalue/OleDateTime.h"
 
 #include <QCoreApplication>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int kCalendarId = 1001;
-const char* const kDateKey = "%m-%d-%Y";
+// Below this the day numbers of the calendar are too small to read.
+constexpr int kSmallestReadablePoints = 7;
 
 QString tr(const char* text)
 {
@@ -48,23 +48,18 @@ void SetMonthlyDlg::OnInitDialog()
                            .arg(QString::fromStdString(path_), ProblemNotice::DatabaseReason(e)));
     }
 
-    // Two rows of months do not fit into the page at any readable size, so
-    // the calendar is fitted to the page's width only and the page scrolls
-    // to the second row.
-    auto* scroller = new QScrollArea(this);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroller->setGeometry(QRect(QPoint(8, 2), QPoint(width() - 1, height() - 1)));
-    const int room = scroller->width() - scroller->verticalScrollBar()->sizeHint().width();
-    calendar_ = new CFPSMiniCalendarCtrl;
-    calendar_->SetMaxSize(QSize(room, QWIDGETSIZE_MAX));
+    // Two rows of months where they fit at a readable size, else one row
+    // of three whole months, which the arrows then page by three: a page of
+    // months cut off or behind a scroll bar shows nothing well.
+    calendar_ = new CFPSMiniCalendarCtrl(this);
+    calendar_->SetMinFontSize(kSmallestReadablePoints);
     calendar_->Create(CFPSMiniCalendarCtrl::FMC_AUTOSETTINGS | CFPSMiniCalendarCtrl::FMC_NO3DBORDER,
-                      QRect(QPoint(0, 0), QSize(room, scroller->height())), nullptr, kCalendarId);
+                      QRect(QPoint(8, 2), QPoint(width() - 1, height() - 1)), this, kCalendarId);
     calendar_->m_cSpecialDayColor = QColor(255, 0, 0);
     calendar_->SetSpecialDayTest(&SetMonthlyDlg::IsSpecialDay, reinterpret_cast<std::uintptr_t>(this));
     calendar_->SetLayout(2, 3);
-    scroller->setWidget(calendar_);
+    if (!calendar_->FitsParent())
+        calendar_->SetLayout(1, 3);
     connect(calendar_, &CFPSMiniCalendarCtrl::clicked, this, &SetMonthlyDlg::OnCalendarClick);
     connect(calendar_, &CFPSMiniCalendarCtrl::viewChanged, this, &SetMonthlyDlg::OnViewChanged);
 
@@ -96,8 +91,11 @@ std::string SetMonthlyDlg::StoredText(const COleDateTime& date) const
 {
     // Without the installed format the rows would all be empty texts that
     // no check can match and no click can tell apart.
-    const std::string& format = app_.DateFormat.empty() ? std::string(kDateKey) : app_.DateFormat;
-    return date.Format(format.c_str());
+    // The key's own format is written as the key, year in four digits,
+    // so that the schedule check finds every day the page marks.
+    if (app_.DateFormat.empty() || app_.DateFormat == kDateKeyFormat)
+        return DateKey(date);
+    return date.Format(app_.DateFormat.c_str());
 }
 
 bool SetMonthlyDlg::IsChosen(const std::string& key) const
@@ -109,7 +107,7 @@ bool SetMonthlyDlg::IsSpecialDay(const COleDateTime* date, std::uintptr_t page)
 {
     if (!page || !date)
         return false;
-    return reinterpret_cast<const SetMonthlyDlg*>(page)->IsChosen(date->Format(kDateKey));
+    return reinterpret_cast<const SetMonthlyDlg*>(page)->IsChosen(DateKey(*date));
 }
 
 void SetMonthlyDlg::OnCalendarClick()
@@ -118,7 +116,7 @@ void SetMonthlyDlg::OnCalendarClick()
     if (date.GetStatus() != COleDateTime::valid)
         return;
 
-    const std::string key = date.Format(kDateKey);
+    const std::string key = DateKey(date);
     const std::string text = StoredText(date);
     const std::vector<std::string> before = chosen_;
     const bool removing = IsChosen(key);

@@ -9,7 +9,7 @@ packages=(
   qt6-wayland libwayland-dev weston
   libsqlite3-dev
   libgtest-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei locales
   xvfb xauth
   dbus python3-dbusmock
   libbenchmark-dev xdotool

@@ -5,6 +5,7 @@
 #include "schedule/calendar/MemDC.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -12,9 +13,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QRawFont>
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 
 using namespace calendar_days;
@@ -75,6 +78,37 @@ Today LocalToday()
 QString HeaderText(const QString& monthName, int year)
 {
     return monthName + QLatin1Char(' ') + QString::number(year);
+}
+
+// Whether an installed face draws every character of `text` itself, with
+// no help from another face.
+bool FaceDrawsAll(const QString& family, const QString& text)
+{
+    if (family.isEmpty() || !QFontDatabase::families().contains(family))
+        return false;
+    QFont font(family);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid())
+        return false;
+    for (const QChar ch : text) {
+        if (!ch.isSpace() && !raw.supportsCharacter(ch))
+            return false;
+    }
+    return true;
+}
+
+// A colour between two others, `percent` of the way from `from` to `to`.
+QColor Blend(const QColor& from, const QColor& to, int percent)
+{
+    auto mix = [percent](int a, int b) { return a + (b - a) * percent / 100; };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+}
+
+// Rough brightness, 0 to 255, weighted as the eye weighs the primaries.
+int Brightness(const QColor& c)
+{
+    return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
 }
 
 }  // namespace
@@ -506,23 +540,46 @@ QPalette CFPSMiniCalendarCtrl::SystemColours() const
     return pal;
 }
 
-void CFPSMiniCalendarCtrl::SetAllFonts(int size)
+void CFPSMiniCalendarCtrl::SetAllFonts(const QString& face, int size)
 {
     const QColor buttonText = SystemColours().color(QPalette::ButtonText);
-    m_HeaderFont.Set(m_strDefaultFontName, size, true, false, false, buttonText);
-    m_WeekdayFont.Set(m_strDefaultFontName, size, false, false, false, buttonText);
-    m_DaysFont.Set(m_strDefaultFontName, size, false, false, false, buttonText);
-    m_SpecialDaysFont.Set(m_strDefaultFontName, size, true, false, false, buttonText);
+    m_HeaderFont.Set(face, size, true, false, false, buttonText);
+    m_WeekdayFont.Set(face, size, false, false, false, buttonText);
+    m_DaysFont.Set(face, size, false, false, false, buttonText);
+    m_SpecialDaysFont.Set(face, size, true, false, false, buttonText);
     m_bSizeComputed = false;
 }
 
-void CFPSMiniCalendarCtrl::FitToParent()
+QString CFPSMiniCalendarCtrl::FittingFace() const
+{
+    // Every text the calendar draws: a face that lacks some of them would
+    // leave the choice of the stand-in, and with it the sizes, to the
+    // system, which under a Chinese locale picks a wider one.
+    QString texts = QStringLiteral("0123456789 SMTWF TodayNone");
+    for (const QString& name : m_arMonthNames)
+        texts += name;
+
+    QStringList faces{m_strDefaultFontName};
+    // The face the window around the calendar was given on purpose.
+    if (const QWidget* parent = parentWidget())
+        faces << parent->font().family();
+    faces << QStringLiteral("DejaVu Sans") << QStringLiteral("WenQuanYi Micro Hei")
+          << QStringLiteral("Noto Sans CJK SC");
+    for (const QString& face : faces) {
+        if (FaceDrawsAll(face, texts))
+            return face;
+    }
+    return m_strDefaultFontName;
+}
+
+bool CFPSMiniCalendarCtrl::FitToParent()
 {
     if (!m_bCreated || !m_bFitToParent)
-        return;
+        return m_bFits;
 
+    const QString face = FittingFace();
     int size = StartFontSizeForScreenWidth(ScreenWidth());
-    SetAllFonts(size);
+    SetAllFonts(face, size);
 
     QSize limit = m_szMaxSize;
     bool limited = limit != QSize(-2, -2);
@@ -541,12 +598,14 @@ void CFPSMiniCalendarCtrl::FitToParent()
     if (limited) {
         while ((total.width() > limit.width() || total.height() > limit.height()) && size > m_iMinFontSize) {
             --size;
-            SetAllFonts(size);
+            SetAllFonts(face, size);
             total = ComputeTotalSize();
         }
     }
+    m_bFits = !limited || (total.width() <= limit.width() && total.height() <= limit.height());
     resize(total);
     update();
+    return m_bFits;
 }
 
 // ---------------------------------------------------------------------------
@@ -802,8 +861,12 @@ void CFPSMiniCalendarCtrl::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const COleDateTime day = HitTestDay(event->position().toPoint());
-    if (day.GetStatus() != COleDateTime::valid)
+    if (day.GetStatus() != COleDateTime::valid) {
+        // Two quick clicks on an arrow page twice, and on a header or a
+        // button act twice: only a day knows a double click.
+        mousePressEvent(event);
         return;
+    }
     m_dtSelStart = day;
     m_dtSelEnd = day;
     update();
@@ -975,6 +1038,7 @@ int CFPSMiniCalendarCtrl::DrawDays(QPainter& p, int x, int y, int row, int col, 
     const bool lastCell = row == m_iRows - 1 && col == m_iCols - 1;
     const Today today = LocalToday();
     const QColor face = SystemColours().color(QPalette::Button);
+    const QColor otherMonth = OtherMonthColour();
 
     // A month beyond the range of dates keeps its header and shows no days.
     const bool inRange = year >= kMinYear && year <= kMaxYear;
@@ -1013,7 +1077,7 @@ int CFPSMiniCalendarCtrl::DrawDays(QPainter& p, int x, int y, int row, int col, 
         else if (selected)
             color = m_cBackColor;
         else if (!inMonth)
-            color = m_cNonMonthDayColor;
+            color = otherMonth;
 
         if (selected)
             p.fillRect(QRect(column - 3, rowTop, d + 5, e + 3), face);
@@ -1035,6 +1099,16 @@ int CFPSMiniCalendarCtrl::DrawDays(QPainter& p, int x, int y, int row, int col, 
 
     cell.daysArea = Edges(x0, y, x0 + 7 * d + 30, y + 6 * (e + 2));
     return y + 6 * (e + 2) + 5;
+}
+
+QColor CFPSMiniCalendarCtrl::OtherMonthColour() const
+{
+    // The system's grey text vanishes on a greyed background; days of the
+    // neighbouring months must stay visible, only fainter than the month's
+    // own days.
+    if (std::abs(Brightness(m_cNonMonthDayColor) - Brightness(m_cBackColor)) >= kOtherMonthContrast)
+        return m_cNonMonthDayColor;
+    return Blend(m_cBackColor, m_DaysFont.m_cColor, 50);
 }
 
 void CFPSMiniCalendarCtrl::DrawButtons(QPainter& p, int y)

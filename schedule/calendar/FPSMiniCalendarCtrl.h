@@ -69,6 +69,9 @@ public:
     static constexpr int FMC_NM_VIEWCHANGED = 0x401;
 
     static constexpr int kDaysPerCell = 42;  // 6 weeks of 7 days
+    // Difference in brightness (0..255) below which the other-month colour
+    // is taken as lost on the background.
+    static constexpr int kOtherMonthContrast = 60;
 
     struct DayPosition {
         QRect hitArea;  // empty while nothing is drawn there
@@ -138,7 +141,10 @@ public:
     void ComputeMonthSize();
     QSize ComputeTotalSize();
     QSize MonthCellSize();
-    void FitToParent();
+    // Fits the fonts to the parent; false when even the smallest font size
+    // leaves the calendar larger than the room it has.
+    bool FitToParent();
+    bool FitsParent() const { return m_bFits; }
 
     // The point size fitting starts from on a screen of this width.
     static int StartFontSizeForScreenWidth(int screenWidth);
@@ -189,7 +195,11 @@ private:
 
     void CreateFontObjects();
     void DiscardFonts();
-    void SetAllFonts(int size);
+    void SetAllFonts(const QString& face, int size);
+    // The installed face fitting uses.
+    QString FittingFace() const;
+    // The other-month colour, or a stand-in that shows on the background.
+    QColor OtherMonthColour() const;
     QPalette SystemColours() const;
     void RebuildCells();
     void ClearHitAreas();
@@ -244,6 +254,7 @@ private:
 
     std::vector<MonthCell> m_parCells;
 
+    bool m_bFits = true;
     bool m_bSizeComputed = false;
     int m_iDaysWidth = 0;
     int m_iDaysHeight = 0;

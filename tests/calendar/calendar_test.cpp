@@ -376,6 +376,37 @@ TEST_F(CalendarTest, ArrowsPageByTheWholeLayout)
     EXPECT_EQ(FirstMonth(*cal), "2025-11");
 }
 
+TEST_F(CalendarTest, TwoQuickClicksPageTwiceAndOpenTheListTwice)
+{
+    // The second click of a quick pair reaches the calendar as a double
+    // click; away from the days it must count as a click all the same.
+    cal->SetLayout(1, 3);
+    Paint();
+    QSignalSpy viewChanges(cal, &Cal::viewChanged);
+    QSignalSpy doubleClicks(cal, &Cal::doubleClicked);
+    const QPoint right = cal->RightArrowRect().center();
+    QTest::mouseClick(cal, Qt::LeftButton, {}, right);
+    QTest::mouseDClick(cal, Qt::LeftButton, {}, right);
+    QTest::mouseRelease(cal, Qt::LeftButton, {}, right);
+    EXPECT_EQ(FirstMonth(*cal), "2026-5");
+    EXPECT_EQ(viewChanges.count(), 4);
+
+    const QPoint left = cal->LeftArrowRect().center();
+    QTest::mouseClick(cal, Qt::LeftButton, {}, left);
+    QTest::mouseDClick(cal, Qt::LeftButton, {}, left);
+    QTest::mouseRelease(cal, Qt::LeftButton, {}, left);
+    EXPECT_EQ(FirstMonth(*cal), "2025-11");
+
+    Paint();
+    const QPoint header = cal->HeaderRect(1).center();
+    QTest::mouseClick(cal, Qt::LeftButton, {}, header);
+    QTest::mouseDClick(cal, Qt::LeftButton, {}, header);
+    EXPECT_NE(cal->GetMonthList(), nullptr);
+    QTest::mouseRelease(cal, Qt::LeftButton, {}, header);
+    EXPECT_EQ(cal->GetMonthList(), nullptr);
+    EXPECT_EQ(doubleClicks.count(), 0);
+}
+
 TEST_F(CalendarTest, HeldArrowScrollsOnePageForEachMoveInsideIt)
 {
     Paint();

@@ -3,11 +3,18 @@
 #include "schedule/calendar/FPSMiniCalendarCtrl.h"
 #include "storage/CppSQLite3.h"
 
+#include <QDate>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
+#include <QRawFont>
 #include <QTest>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -74,7 +81,7 @@ protected:
     const COleDateTime nov20_ = Date(2025, 11, 20);
 };
 
-TEST_F(MonthlyPageTest, OpensWithTheStoredDaysInRedOverSixMonths)
+TEST_F(MonthlyPageTest, OpensWithTheStoredDaysInRed)
 {
     CreateDatabase({"11-20-2025", "7-4-2025", "01-02-2026"});
     SetMonthlyDlg page(app_);
@@ -83,12 +90,6 @@ TEST_F(MonthlyPageTest, OpensWithTheStoredDaysInRedOverSixMonths)
     CFPSMiniCalendarCtrl* cal = page.Calendar();
     EXPECT_EQ(cal->GetDlgCtrlID(), 1001);
     EXPECT_EQ(cal->mapTo(&page, QPoint(0, 0)), QPoint(8, 2));
-    // Both rows of months are there, the second one a scroll away: the
-    // page is too low for two rows at a readable size.
-    EXPECT_GE(cal->height(), 2 * cal->MonthCellSize().height());
-    EXPECT_LE(cal->width(), page.width() - 8);
-    EXPECT_EQ(cal->GetRows(), 2);
-    EXPECT_EQ(cal->GetCols(), 3);
     EXPECT_EQ(cal->GetFirstMonth(), 11);
     EXPECT_EQ(cal->GetFirstYear(), 2025);
     EXPECT_EQ(page.ChosenDates(), (std::vector<std::string>{"11-20-2025", "7-4-2025", "01-02-2026"}));
@@ -118,6 +119,20 @@ TEST_F(MonthlyPageTest, ClickingADayAddsItAndClickingAgainTakesItOut)
     EXPECT_TRUE(page.ChosenDates().empty());
     EXPECT_EQ(RedIn(page, nov20_), 0);
     EXPECT_TRUE(page.LastProblem().isEmpty());
+}
+
+TEST_F(MonthlyPageTest, DaysBeforeTheYear1000AreStoredWithFourDigitYears)
+{
+    CreateDatabase({"02-03-0999"});
+    SetMonthlyDlg page(app_);
+    page.show();
+    page.Calendar()->SetFirstMonth(1, 100);
+    ClickDay(page, Date(100, 1, 5));
+    EXPECT_EQ(RowsOf("01-05-0100"), 1);
+    EXPECT_EQ(page.ChosenDates(), (std::vector<std::string>{"02-03-0999", "01-05-0100"}));
+    EXPECT_GT(RedIn(page, Date(100, 1, 5)), 5);
+    page.Calendar()->SetFirstMonth(2, 999);
+    EXPECT_GT(RedIn(page, Date(999, 2, 3)), 5);
 }
 
 TEST_F(MonthlyPageTest, ADayStoredTwiceIsTakenOutWhole)
@@ -227,6 +242,22 @@ TEST_F(MonthlyPageTest, CountdownGreysTheCalendarAndShutsOutClicks)
     page.EnableControls();
     EXPECT_FALSE(page.Calendar()->isEnabled());
     EXPECT_GT(share(grey), 40);
+    // The days of October before 1 November stay visible on the grey, and
+    // fainter than November's own.
+    const QImage greyed = Paint(page);
+    auto darkest = [&greyed](const QRect& area) {
+        int gray = 255;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                gray = std::min(gray, qGray(greyed.pixel(x, y)));
+        return gray;
+    };
+    const int ownMonth = darkest(page.Calendar()->DayRect(Date(2025, 11, 26)));
+    for (int day = 26; day <= 31; ++day) {
+        const int other = darkest(page.Calendar()->DayRect(Date(2025, 10, day)));
+        EXPECT_LT(other, qGray(grey.rgb()) - 50) << "October " << day;
+        EXPECT_GT(other, ownMonth + 20) << "October " << day;
+    }
     ClickDay(page, nov20_);
     EXPECT_TRUE(page.ChosenDates().empty());
     EXPECT_EQ(RowsOf("11-20-2025"), 0);
@@ -240,14 +271,99 @@ TEST_F(MonthlyPageTest, CountdownGreysTheCalendarAndShutsOutClicks)
 
 TEST_F(MonthlyPageTest, MarksFollowTheCalendarToOtherMonths)
 {
-    CreateDatabase({"06-10-2026"});
+    // 10 February 2026 is on the second page of one row of three months.
+    CreateDatabase({"02-10-2026"});
     SetMonthlyDlg page(app_);
     page.show();
+    CFPSMiniCalendarCtrl* cal = page.Calendar();
+    ASSERT_EQ(cal->GetRows() * cal->GetCols(), 3);
     Paint(page);
-    EXPECT_TRUE(page.Calendar()->DayRect(Date(2026, 6, 10)).isEmpty());
-    QTest::mouseClick(page.Calendar(), Qt::LeftButton, {}, page.Calendar()->RightArrowRect().center());
-    EXPECT_EQ(page.Calendar()->GetFirstMonth(), 5);
-    EXPECT_GT(RedIn(page, Date(2026, 6, 10)), 5);
+    EXPECT_TRUE(cal->DayRect(Date(2026, 2, 10)).isEmpty());
+    QTest::mouseClick(cal, Qt::LeftButton, {}, cal->RightArrowRect().center());
+    EXPECT_EQ(cal->GetFirstMonth(), 2);
+    EXPECT_GT(RedIn(page, Date(2026, 2, 10)), 5);
 }
+
+// The C library's locale, which gives the calendar its month names, set
+// for one test as the program gets it from the environment at start-up.
+// A locale the machine has not got installed is taken from the build.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name)
+        : previous_(std::setlocale(LC_ALL, nullptr))
+    {
+        if (!std::setlocale(LC_ALL, name)) {
+            setenv("LOCPATH", VESPER_TEST_LOCALES, 1);
+            std::setlocale(LC_ALL, name);
+        }
+    }
+    ~ScopedLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    bool Ok(const char* name) const { return std::string(std::setlocale(LC_ALL, nullptr)) == name; }
+
+private:
+    std::string previous_;
+};
+
+class MonthlyPageLocaleTest : public MonthlyPageTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MonthlyPageLocaleTest, ShowsWholeMonthsWithReadableDigits)
+{
+    ScopedLocale locale(GetParam());
+    ASSERT_TRUE(locale.Ok(GetParam()));
+    CreateDatabase({});
+    SetMonthlyDlg page(app_);
+    page.show();
+    CFPSMiniCalendarCtrl* cal = page.Calendar();
+    const QImage image = Paint(page);
+
+    // Month names in the locale's words, drawn in an installed face that
+    // has every one of their characters itself.
+    if (std::string(GetParam()) != "C")
+        EXPECT_EQ(cal->GetMonthName(11), QStringLiteral("十一月"));
+    const QString face = cal->DaysFont().m_strFontName;
+    EXPECT_TRUE(QFontDatabase::families().contains(face)) << face.toStdString();
+    QFont font(face);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    const QRawFont raw = QRawFont::fromFont(font);
+    for (int month = 1; month <= 12; ++month)
+        for (const QChar ch : cal->GetMonthName(month))
+            EXPECT_TRUE(ch.isSpace() || raw.supportsCharacter(ch)) << face.toStdString() << " lacks " << month;
+
+    // The whole calendar lies on the page: nothing behind a scroll bar or
+    // past the page's edge.
+    EXPECT_TRUE(page.rect().contains(cal->geometry()));
+    EXPECT_EQ(cal->size(), cal->ComputeTotalSize());
+    EXPECT_EQ(cal->GetCols(), 3);
+    EXPECT_TRUE(cal->GetRows() == 1 || cal->GetRows() == 2);
+
+    // Every day of every month shown, with its digits whole and readable
+    // (ink at least 6 pixels high) inside the calendar.
+    auto dark = [](QRgb c) { return qGray(c) < 100; };
+    for (int cell = 0; cell < cal->CellCount(); ++cell) {
+        const int index = 2025 * 12 + 10 + cell;
+        const int year = index / 12, month = index % 12 + 1;
+        EXPECT_TRUE(cal->rect().contains(cal->HeaderRect(cell))) << cell;
+        const int days = QDate(year, month, 1).daysInMonth();
+        for (int day = 1; day <= days; ++day) {
+            const QRect r = cal->DayRect(Date(year, month, day));
+            ASSERT_FALSE(r.isEmpty()) << year << "-" << month << "-" << day;
+            EXPECT_TRUE(cal->rect().contains(r)) << year << "-" << month << "-" << day;
+        }
+        const QRect last = cal->DayRect(Date(year, month, days));
+        int top = last.bottom(), bottom = last.top();
+        for (int y = last.top(); y <= last.bottom(); ++y)
+            for (int x = last.left(); x <= last.right(); ++x)
+                if (dark(image.pixel(x, y))) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_GE(bottom - top + 1, 6) << "day " << days << " of " << month;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MonthlyPageLocaleTest, ::testing::Values("C", "zh_CN.UTF-8"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        return std::string(info.param) == "C" ? std::string("C") : std::string("zh_CN");
+    });
 
 }  // namespace

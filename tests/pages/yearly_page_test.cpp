@@ -102,6 +102,32 @@ TEST_F(YearlyPageTest, ClosingTheCalendarStoresTheDate)
     EXPECT_TRUE(page.LastProblem().isEmpty());
 }
 
+TEST_F(YearlyPageTest, ShowsTheLocalesShortDateWithTheWholeYear)
+{
+    struct Case {
+        QLocale locale;
+        const char* format;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::Chinese, QLocale::China), "yyyy/M/d", "2025/12/25"},
+        {QLocale::c(), "d MMM yyyy", "25 Dec 2025"},
+        // Two-digit years are widened: the rule holds for that one year.
+        {QLocale(QLocale::English, QLocale::UnitedStates), "M/d/yyyy", "12/25/2025"},
+        {QLocale(QLocale::German, QLocale::Germany), "dd.MM.yyyy", "25.12.2025"},
+    };
+    WriteConfig("[Yearly]\ndate=12-25-2025\n");
+    const QLocale before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        SetYearlyDlg page(app_);
+        EXPECT_EQ(page.Picker()->displayFormat(), c.format);
+        EXPECT_EQ(page.Picker()->text(), c.shown);
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(YearlyPageTest, TypingADateStoresNothing)
 {
     WriteConfig("[Yearly]\ndate=12-25-2025\n");
