@@ -165,6 +165,10 @@ void CVesperDlg::OnInitDialog()
     // The display is only a picture: clicks on it go to the window, as on
     // a plain static text, so the mouse cannot edit the running digits.
     display_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // While it shows, the display takes the countdown picker's place whole:
+    // no frame or arrow of the picker may show around the digits.
+    display_->setGeometry(countdownPicker_->geometry());
+    display_->raise();
     display_->SetDrawBottomBar(false);
     display_->MakeInvisible();
 
@@ -488,6 +492,9 @@ void CVesperDlg::OnStart()
     icon_.OnStart();
     startButton_->setEnabled(false);
     pauseButton_->setEnabled(true);
+    // Start lost the focus by being disabled; Pause is where it harms
+    // nothing and is the button wanted next.
+    pauseButton_->setFocus();
     SetTabsEnabled(false);
 }
 
@@ -511,7 +518,6 @@ void CVesperDlg::OnTimer(int id)
     switch (tick.step) {
     case ShutdownLoop::Step::Show:
         display_->SetShownText(QString::fromStdString(tick.text));
-        display_->repaint();
         break;
     case ShutdownLoop::Step::Hold:
         break;

@@ -53,7 +53,39 @@ CStaticCounter::~CStaticCounter() = default;
 
 void CStaticCounter::SetShownText(const QString& text)
 {
+    if (!geometryKnown_ || !SameShape(text_, text)) {
+        text_ = text;
+        geometryKnown_ = false;
+        update();
+        return;
+    }
+    QRect changed;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) != text_.at(i))
+            changed |= CellRect(i);
+    }
     text_ = text;
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+bool CStaticCounter::SameShape(const QString& a, const QString& b) const
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if ((a.at(i) == u':') != (b.at(i) == u':'))
+            return false;
+    }
+    return true;
+}
+
+void CStaticCounter::SetDrawBottomBar(bool on)
+{
+    if (drawBottomBar_ == on)
+        return;
+    drawBottomBar_ = on;
+    geometryKnown_ = false;
     update();
 }
 
@@ -71,19 +103,20 @@ void CStaticCounter::MakeInvisible()
 
 void CStaticCounter::Refresh()
 {
-    SetShownText(text_);
+    update();
     if (isVisible())
         repaint();
 }
 
-void CStaticCounter::ComputeGeometry()
+void CStaticCounter::resizeEvent(QResizeEvent*)
 {
-    int h = height();
-    if (drawBottomBar_)
-        h = h + 2 - barHeight_;
+    geometryKnown_ = false;
+}
+
+void CStaticCounter::SetScale(int h)
+{
     margin_ = std::max(1, h * 6 / 100);
     length_ = std::max(1, h * 35 / 100);
-    geometryKnown_ = true;
 
     const int m = margin_;
     const int L = length_;
@@ -94,45 +127,24 @@ void CStaticCounter::ComputeGeometry()
     strokes_[E] = strokeRect(m, L + 4 * m, m, 2 * L + 3 * m, m);
     strokes_[F] = strokeRect(m, 2 * m, m, L + 2 * m, m);
     strokes_[G] = strokeRect(2 * m, L + 3 * m, L, L + 3 * m, m);
-    strokes_[Point] = strokeRect(2 * m, 2 * L + 4 * m, L / 2, 2 * L + 4 * m, m);
-    strokes_[ColonUpper] = strokeRect(4 * m, L, L / 2 + 2 * m, L, m);
-    strokes_[ColonLower] = strokeRect(4 * m, 2 * L + m, L / 2 + 2 * m, 2 * L + m, m);
+    // The dots are at least as long as the pen is wide: small digits would
+    // otherwise lose their colons and decimal point altogether.
+    const int pointEnd = std::max(L / 2, 3 * m);
+    const int colonEnd = std::max(L / 2 + 2 * m, 5 * m);
+    strokes_[Point] = strokeRect(2 * m, 2 * L + 4 * m, pointEnd, 2 * L + 4 * m, m);
+    strokes_[ColonUpper] = strokeRect(4 * m, L, colonEnd, L, m);
+    strokes_[ColonLower] = strokeRect(4 * m, 2 * L + m, colonEnd, 2 * L + m, m);
+
+    digitBox_ = QRect();
+    for (int s = A; s <= Point; ++s)
+        digitBox_ |= strokes_[s];
+    colonBox_ = strokes_[ColonUpper] | strokes_[ColonLower];
 }
 
-void CStaticCounter::DrawCell(QPainter& painter, QChar ch, int x) const
+QRect CStaticCounter::LayOutCells()
 {
-    const bool colon = ch == u':';
-    if (drawUnlit_ && !colon) {
-        for (int s = A; s <= G; ++s)
-            painter.fillRect(strokes_[s].translated(x, 0), unlit_);
-    }
-    if (colon) {
-        painter.fillRect(strokes_[ColonUpper].translated(x, 0), segment_);
-        painter.fillRect(strokes_[ColonLower].translated(x, 0), segment_);
-        return;
-    }
-    if (ch == u'.') {
-        painter.fillRect(strokes_[Point].translated(x, 0), segment_);
-        return;
-    }
-    const int mask = segmentMask(ch);
-    for (int s = A; s <= G; ++s) {
-        if (mask & (0x80 >> s))
-            painter.fillRect(strokes_[s].translated(x, 0), segment_);
-    }
-}
-
-void CStaticCounter::paintEvent(QPaintEvent*)
-{
-    const QRect client = rect();
-    QPainter target(this);
-    CStaticDC dc(target, buffer_, client);
-    QPainter& painter = dc.Painter();
-    painter.fillRect(client, background_);
-
-    if (!geometryKnown_)
-        ComputeGeometry();
-
+    cellX_.resize(static_cast<std::size_t>(text_.size()));
+    QRect box;
     int x = 0;
     for (int i = 0; i < text_.size(); ++i) {
         const QChar ch = text_.at(i);
@@ -144,15 +156,81 @@ void CStaticCounter::paintEvent(QPaintEvent*)
             else
                 x += length_ + 4 * margin_;
         }
-        // Cells past the right edge cannot be seen; a long text costs no more
-        // than one that fills the control.
-        if (x > client.right())
+        cellX_[static_cast<std::size_t>(i)] = x;
+        box |= (ch == u':' ? colonBox_ : digitBox_).translated(x, 0);
+    }
+    return box;
+}
+
+void CStaticCounter::ComputeGeometry()
+{
+    // The digits' proportions follow one height h; start from the height
+    // the control offers and go down until the whole text fits.
+    const int room = drawBottomBar_ ? height() - barHeight_ : height();
+    int h = std::max(1, drawBottomBar_ ? height() + 2 - barHeight_ : height());
+    QRect box;
+    for (;; --h) {
+        SetScale(h);
+        box = LayOutCells();
+        if (h == 1 || (box.width() <= width() && box.height() <= room))
             break;
-        DrawCell(painter, ch, x);
+    }
+    origin_ = box.isEmpty() ? QPoint()
+                            : QPoint((width() - box.width()) / 2 - box.left(), (room - box.height()) / 2 - box.top());
+    geometryKnown_ = true;
+}
+
+QRect CStaticCounter::CellRect(int i) const
+{
+    if (!geometryKnown_ || i < 0 || i >= text_.size() || i >= static_cast<int>(cellX_.size()))
+        return QRect();
+    const QRect& box = text_.at(i) == u':' ? colonBox_ : digitBox_;
+    return box.translated(origin_ + QPoint(cellX_[static_cast<std::size_t>(i)], 0));
+}
+
+void CStaticCounter::DrawCell(QPainter& painter, QChar ch, const QPoint& at) const
+{
+    const bool colon = ch == u':';
+    if (drawUnlit_ && !colon) {
+        for (int s = A; s <= G; ++s)
+            painter.fillRect(strokes_[s].translated(at), unlit_);
+    }
+    if (colon) {
+        painter.fillRect(strokes_[ColonUpper].translated(at), segment_);
+        painter.fillRect(strokes_[ColonLower].translated(at), segment_);
+        return;
+    }
+    if (ch == u'.') {
+        painter.fillRect(strokes_[Point].translated(at), segment_);
+        return;
+    }
+    const int mask = segmentMask(ch);
+    for (int s = A; s <= G; ++s) {
+        if (mask & (0x80 >> s))
+            painter.fillRect(strokes_[s].translated(at), segment_);
+    }
+}
+
+void CStaticCounter::paintEvent(QPaintEvent* event)
+{
+    if (!geometryKnown_)
+        ComputeGeometry();
+
+    // Only what changed is painted: usually one digit cell a tick.
+    const QRect dirty = event->rect().intersected(rect());
+    QPainter target(this);
+    CStaticDC dc(target, buffer_, dirty);
+    QPainter& painter = dc.Painter();
+    painter.fillRect(dirty, background_);
+
+    for (int i = 0; i < text_.size(); ++i) {
+        if (CellRect(i).intersects(dirty))
+            DrawCell(painter, text_.at(i), origin_ + QPoint(cellX_[static_cast<std::size_t>(i)], 0));
     }
 
-    if (drawBottomBar_) {
-        const QRect bar(client.left(), client.bottom() + 1 - barHeight_, client.width(), barHeight_);
+    const QRect client = rect();
+    const QRect bar(client.left(), client.bottom() + 1 - barHeight_, client.width(), barHeight_);
+    if (drawBottomBar_ && bar.intersects(dirty)) {
         const QPalette& pal = palette();
         painter.fillRect(bar, pal.color(QPalette::Button));
         // A sunken frame: shadow on the top and left, light on the bottom

@@ -27,9 +27,12 @@ CStaticDC::CStaticDC(QPainter& target, QPixmap& buffer, const QRect& rect)
         return;
 
     const qreal ratio = device->devicePixelRatio();
-    const QSize pixels = (QSizeF(rect_.size()) * ratio).toSize();
-    if (buffer_.size() != pixels || buffer_.devicePixelRatio() != ratio) {
-        buffer_ = QPixmap(pixels);
+    pixels_ = (QSizeF(rect_.size()) * ratio).toSize();
+    // A paint of one changed cell uses a corner of the picture a full paint
+    // left, so the picture only ever grows.
+    if (buffer_.width() < pixels_.width() || buffer_.height() < pixels_.height()
+        || buffer_.devicePixelRatio() != ratio) {
+        buffer_ = QPixmap(pixels_.expandedTo(buffer_.size()));
         buffer_.setDevicePixelRatio(ratio);
     }
     own_.begin(&buffer_);
@@ -41,5 +44,5 @@ CStaticDC::~CStaticDC()
     if (!offScreen_)
         return;
     own_.end();
-    target_.drawPixmap(rect_.topLeft(), buffer_);
+    target_.drawPixmap(rect_.topLeft(), buffer_, QRect(QPoint(0, 0), pixels_));
 }

@@ -13,7 +13,9 @@
 // gets the drawing directly, since nothing flickers on paper.
 //
 // The picture belongs to the caller and is reused from paint to paint; it is
-// only reallocated when the covered size changes.
+// only reallocated when it is too small for the covered rectangle, so a
+// control that paints a small part of itself most of the time allocates
+// nothing then.
 class CStaticDC {
 public:
     // An empty rectangle means the whole of the target's clip, or of its
@@ -33,5 +35,6 @@ private:
     QPixmap& buffer_;
     QPainter own_;
     QRect rect_;
+    QSize pixels_;  // of the picture that covers rect_
     bool offScreen_ = false;
 };

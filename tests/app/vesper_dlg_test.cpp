@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -338,6 +339,28 @@ TEST_F(VesperLoopTest, PauseThenStartCountsFromTheFullLengthAgain)
     EXPECT_EQ(display()->ShownText(), "00:00:05.000");
     tick();
     EXPECT_EQ(display()->ShownText(), "00:00:04.899");
+}
+
+TEST_F(VesperLoopTest, WhileCountingTheDisplayCoversThePickerWholeAndPauseHasTheFocus)
+{
+    countdownOf("45", "0");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    tick(3);
+    EXPECT_EQ(dialog_->focusWidget(), pause());
+
+    // Nothing of the picker, frame or arrows, shows around the digits:
+    // every pixel where it sits is the display's black or a segment.
+    const QImage window = dialog_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QList<QRgb> display = {qRgb(0, 0, 0), qRgb(100, 255, 100), qRgb(33, 85, 33)};
+    const QRect picker = countdownPicker()->geometry();
+    int foreign = 0, lit = 0;
+    for (int y = picker.top(); y <= picker.bottom(); ++y)
+        for (int x = picker.left(); x <= picker.right(); ++x) {
+            foreign += display.contains(window.pixel(x, y)) ? 0 : 1;
+            lit += window.pixel(x, y) == display[1] ? 1 : 0;
+        }
+    EXPECT_EQ(foreign, 0);
+    EXPECT_GT(lit, 100);
 }
 
 TEST_F(VesperLoopTest, SwitchingTheModeWhileCountingStopsTheLoopAndHidesTheDisplay)
