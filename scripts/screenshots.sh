@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Takes pictures of Vesper on a virtual X display, the way a new user sees it:
+#
+#   ./scripts/screenshots.sh OUTDIR [path/to/vesper]
+#
+# Writes into OUTDIR (made if missing):
+#   counting.png        the main window while a countdown runs
+#   monthly-C.png       the by-month page in the C locale
+#   monthly-zh_CN.png   the by-month page in the zh_CN.UTF-8 locale
+#   yearly-C.png        the by-year page with its date picker, C locale
+#   yearly-zh_CN.png    the same in the zh_CN.UTF-8 locale
+#   yearly-open.png     the picker's calendar dropped down (zh_CN.UTF-8)
+#
+# VESPER_SCREEN sets the virtual screen (default 1280x1024x24).
+# Each picture comes from a fresh run in a temporary folder with copies of
+# the program and its data files, so the installed settings are never
+# touched. Needs xvfb (xvfb-run), xdotool and a C++ compiler with Qt's
+# headers, all of which scripts/install-deps.sh installs; the Chinese locale
+# is made in the temporary folder when the system has not got it.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ $# -lt 1 ]; then
+  echo "usage: $0 OUTDIR [path/to/vesper]" >&2
+  exit 2
+fi
+mkdir -p "$1"
+outdir="$(realpath "$1")"
+exe="$(realpath "${2:-$root/build/bin/vesper}")"
+
+if [ -z "${VESPER_SCREENSHOTS_ON_XVFB:-}" ]; then
+  for tool in xvfb-run xdotool c++ pkg-config; do
+    command -v "$tool" >/dev/null || { echo "screenshots.sh needs $tool (./scripts/install-deps.sh)" >&2; exit 1; }
+  done
+  [ -x "$exe" ] || { echo "no program at $exe; build it first (./scripts/build.sh)" >&2; exit 1; }
+  export VESPER_SCREENSHOTS_ON_XVFB=1
+  exec timeout --kill-after=10 300 \
+    xvfb-run -a -s "-screen 0 ${VESPER_SCREEN:-1280x1024x24} -nolisten tcp" "$0" "$outdir" "$exe"
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/vesper-shots-XXXXXX")"
+pid=""
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The grabber is a few lines of Qt, built here with the compiler and Qt that
+# build Vesper.
+c++ -std=c++17 -fPIC -O1 $(pkg-config --cflags Qt6Gui) "$root/scripts/grab_window.cpp" \
+  $(pkg-config --libs Qt6Gui) -o "$work/grab_window"
+
+# glibc finds a locale it has not got installed in LOCPATH.
+locpath=""
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8'; then
+  mkdir -p "$work/locales"
+  localedef -i zh_CN -f UTF-8 "$work/locales/zh_CN.UTF-8" 2>/dev/null || [ -e "$work/locales/zh_CN.UTF-8/LC_CTYPE" ] \
+    || { echo "could not make the zh_CN.UTF-8 locale (apt-get install locales)" >&2; exit 1; }
+  locpath="$work/locales"
+fi
+
+exedir="$(dirname "$exe")"
+
+# launch LOCALE SETTINGS...: runs the program in a fresh folder, the given
+# lines added to the [Global] section of its settings file, and waits for
+# its window; leaves the process in $pid and the window in $window with its
+# size in $WIDTH and $HEIGHT.
+launch() {
+  local locale=$1
+  shift
+  local folder="$work/run"
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  cp "$exe" "$folder/vesper"
+  cp "$exedir/d.db3" "$exedir/monthly.db3" "$folder/"
+  local extra
+  extra="$(printf '%s\\n' "$@")"
+  awk -v extra="$extra" '{ print } /^\[Global\]/ && !done { printf "%s", extra; done = 1 }' \
+    "$root/resources/config.ini" | sed 's/\\n/\n/g' >"$folder/config.ini"
+  local env=(LANG="$locale" LC_ALL="$locale" LANGUAGE=)
+  case "$locale" in zh_CN*) [ -n "$locpath" ] && env+=(LOCPATH="$locpath") ;; esac
+  env "${env[@]}" "$folder/vesper" >/dev/null 2>"$work/stderr" &
+  pid=$!
+  window=""
+  for _ in $(seq 100); do
+    window="$(xdotool search --onlyvisible --pid "$pid" --name '^Vesper$' 2>/dev/null | head -n1 || true)"
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || { echo "Vesper ended before showing its window:" >&2; cat "$work/stderr" >&2; exit 1; }
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "no window after 10 s" >&2; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  sleep 0.5
+}
+
+stop() {
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=""
+}
+
+# Clicks a point given in the main window's dialog units (297 x 203), plus
+# pixels for what sits at a fixed pixel offset (the pages inside the tabs).
+click_at() {
+  local x=$(( WIDTH * $1 / 297 + ${3:-0} )) y=$(( HEIGHT * $2 / 203 + ${4:-0} ))
+  xdotool mousemove --window "$window" "$x" "$y" click 1
+}
+
+# grab NAME: the window, or with "all" every window of the program (a
+# dropped-down calendar is a window of its own) cut from the screen.
+grab() {
+  local name=$1
+  if [ "${2:-}" = all ]; then
+    local left=100000 top=100000 right=0 bottom=0 w
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      [ "$X" -lt "$left" ] && left=$X
+      [ "$Y" -lt "$top" ] && top=$Y
+      [ $((X + WIDTH)) -gt "$right" ] && right=$((X + WIDTH))
+      [ $((Y + HEIGHT)) -gt "$bottom" ] && bottom=$((Y + HEIGHT))
+    done
+    "$work/grab_window" 0 "$outdir/$name.png" "$left" "$top" $((right - left)) $((bottom - top))
+  else
+    "$work/grab_window" "$window" "$outdir/$name.png"
+  fi
+  echo "$outdir/$name.png"
+}
+
+# A countdown of 45 minutes, running for a moment.
+launch C.UTF-8 isCountdown=1 CountdownTimeH=0 CountdownTimeM=45 CountdownTimeS=0 CurrentAction=5
+click_at 34 189
+sleep 1.5
+grab counting
+stop
+
+for locale in C zh_CN.UTF-8; do
+  launch "$locale" isCountdown=0 TABSel=2
+  grab "monthly-${locale%%.*}"
+  stop
+done
+
+# The picker sits at 117, 29 (67 x 14) on the page, the page 4, 28 pixels
+# into the tabs, the tabs at 7, 7: its drop-down button is near 187, 43.
+for locale in C zh_CN.UTF-8; do
+  launch "$locale" isCountdown=0 TABSel=3
+  grab "yearly-${locale%%.*}"
+  [ "$locale" = C ] && { stop; continue; }
+  click_at 187 43 4 28
+  sleep 0.5
+  grab yearly-open all
+  stop
+done
