@@ -120,12 +120,17 @@ TEST_F(WeeklyPageTest, AClickWritesOnlyTheClickedDay)
     QTest::mouseClick(sunday, Qt::LeftButton);
     EXPECT_EQ(Stored("Weekly", "W7"), "1");
 
-    QTest::mouseClick(Control<QCheckBox>(page, 1037), Qt::LeftButton);  // Tuesday, shown clear
-    EXPECT_EQ(Stored("Weekly", "W2"), "1");
-    QTest::mouseClick(Control<QCheckBox>(page, 1040), Qt::LeftButton);  // Friday, never stored
-    EXPECT_EQ(Stored("Weekly", "W5"), "1");
-    for (const char* key : {"W1", "W3", "W4", "W6"})
-        EXPECT_EQ(Stored("Weekly", key), "<none>") << key;
+    // Monday to Saturday in turn: each box writes its own key and no other.
+    // Tuesday's "true" shows clear, so its click stores "1" too.
+    const char* const keys[] = {"W1", "W2", "W3", "W4", "W5", "W6"};
+    for (std::size_t day = 0; day < 6; ++day) {
+        QTest::mouseClick(Control<QCheckBox>(page, kWeeklyIds[day]), Qt::LeftButton);
+        for (std::size_t k = 0; k < 6; ++k) {
+            const std::string want = k <= day ? "1" : k == 1 ? "true" : "<none>";
+            EXPECT_EQ(Stored("Weekly", keys[k]), want) << keys[k] << " after the click on box " << kWeeklyIds[day];
+        }
+    }
+    EXPECT_EQ(Stored("Weekly", "W7"), "1");
 }
 
 TEST_F(PageEnableTest, CountdownGreysTheDailyAndWeeklyControlsAndStopsClicks)

@@ -55,33 +55,33 @@ protected:
 };
 
 // 15 to 21 December 2025 run from Monday to Sunday.
-const platform::SystemTime Monday = day(2025, 12, 15);
-const platform::SystemTime Wednesday = day(2025, 12, 17);
-const platform::SystemTime Saturday = day(2025, 12, 20);
-const platform::SystemTime Sunday = day(2025, 12, 21);
+platform::SystemTime weekDay(int fromMonday)
+{
+    return day(2025, 12, 15 + fromMonday);
+}
+const platform::SystemTime Monday = weekDay(0);
+const platform::SystemTime Wednesday = weekDay(2);
 
 TEST_F(ScheduleCheckTest, DailyRulesByWeekday)
 {
     struct Case {
         const char* type;
-        bool monday, wednesday, saturday, sunday;
+        const char* days;  // Monday to Sunday: 'x' scheduled, '-' not
     };
     const Case cases[] = {
-        {"EveryDay", true, true, true, true},
-        {"No67", true, true, false, false},
-        {"No7", true, true, true, false},
-        {"Only6", false, false, true, false},
-        {"Only7", false, false, false, true},
-        {"Only67", false, false, true, true},
-        {"everyday", false, false, false, false},  // compared with case
-        {"", false, false, false, false},
+        {"EveryDay", "xxxxxxx"},
+        {"No67", "xxxxx--"},
+        {"No7", "xxxxxx-"},
+        {"Only6", "-----x-"},
+        {"Only7", "------x"},
+        {"Only67", "-----xx"},
+        {"everyday", "-------"},  // compared with case
+        {"", "-------"},
     };
     for (const Case& c : cases) {
         settings_.WriteText("Daily", "Type", c.type);
-        EXPECT_EQ(check(PageDaily, Monday), c.monday) << c.type;
-        EXPECT_EQ(check(PageDaily, Wednesday), c.wednesday) << c.type;
-        EXPECT_EQ(check(PageDaily, Saturday), c.saturday) << c.type;
-        EXPECT_EQ(check(PageDaily, Sunday), c.sunday) << c.type;
+        for (int d = 0; d < 7; ++d)
+            EXPECT_EQ(check(PageDaily, weekDay(d)), c.days[d] == 'x') << c.type << ", day " << d + 1 << " of the week";
     }
 }
 
@@ -93,15 +93,13 @@ TEST_F(ScheduleCheckTest, NoSettingsFileMatchesNoRule)
 
 TEST_F(ScheduleCheckTest, WeeklyKeysRunFromMondayToSunday)
 {
-    settings_.WriteText("Weekly", "W7", "1");
-    for (const char* key : {"W1", "W2", "W3", "W4", "W5", "W6"})
-        settings_.WriteText("Weekly", key, "0");
-    EXPECT_TRUE(check(PageWeekly, Sunday));
-    EXPECT_FALSE(check(PageWeekly, Saturday));
-    EXPECT_FALSE(check(PageWeekly, Monday));
-
-    settings_.WriteText("Weekly", "W1", "1");
-    EXPECT_TRUE(check(PageWeekly, Monday));
+    const char* const keys[] = {"W1", "W2", "W3", "W4", "W5", "W6", "W7"};
+    for (int chosen = 0; chosen < 7; ++chosen) {
+        for (int k = 0; k < 7; ++k)
+            settings_.WriteText("Weekly", keys[k], k == chosen ? "1" : "0");
+        for (int d = 0; d < 7; ++d)
+            EXPECT_EQ(check(PageWeekly, weekDay(d)), d == chosen) << keys[chosen] << ", day " << d + 1 << " of the week";
+    }
 
     settings_.WriteText("Weekly", "W3", "yes");
     EXPECT_FALSE(check(PageWeekly, Wednesday));
