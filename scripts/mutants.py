@@ -343,8 +343,8 @@ def find_mutants(src, kinds, line_range):
                 in_for_header.add(k)
                 if depth == 0:
                     break
-    # + and - on a line with a text literal are most often joining texts.
-    text_lines = {t.line for t in tokens if t.kind == "str"}
+    # + on a line with a text or character literal most often joins texts.
+    text_lines = {t.line for t in tokens if t.kind in ("str", "chr")}
 
     def add(kind, start, end, replacement, line, description):
         if kind in kinds and (line_range is None or line_range[0] <= line <= line_range[1]):
