@@ -54,6 +54,9 @@ if [ -z "${VESPER_MEASURE_INSIDE:-}" ]; then
     "$root/scripts/with-weston.sh" --log "$VESPER_MEASURE_LOG" "${session[@]}" "$0" --wayland "$exe" "$seconds"
 fi
 
+# shellcheck source=scripts/wayland-window.sh
+. "$root/scripts/wayland-window.sh"
+
 folder="$(mktemp -d "${TMPDIR:-/tmp}/vesper-measure-XXXXXX")"
 pid=""
 cleanup() {
@@ -83,30 +86,6 @@ awk '{ print } /^\[Global\]/ && !done { print "isCountdown=1\nCountdownTimeH=0\n
 
 now_ns() { date +%s%N; }
 
-# The compositor's log stamps each request with the wall clock in
-# microseconds, cut to 32 bits and printed as milliseconds. Prints the
-# stamp of the commit that first put a picture on Vesper's window, among the
-# log's lines after the first $1, or nothing yet.
-wayland_shown_stamp() {
-  awk -v from="$1" '
-    NR <= from { next }
-    /\.get_xdg_surface\(/ {
-      x = $0; sub(/.*new id xdg_surface@/, "", x); sub(/,.*/, "", x)
-      w = $0; sub(/.*wl_surface@/, "", w); sub(/\).*/, "", w)
-      surface[x] = w; next
-    }
-    /\.get_toplevel\(/ {
-      x = $0; sub(/.*xdg_surface@/, "", x); sub(/\..*/, "", x)
-      t = $0; sub(/.*xdg_toplevel@/, "", t); sub(/\).*/, "", t)
-      toplevel[t] = surface[x]; next
-    }
-    /\.set_title\("Vesper"\)/ { t = $0; sub(/.*xdg_toplevel@/, "", t); sub(/\..*/, "", t); want = toplevel[t]; next }
-    want != "" && index($0, "wl_surface@" want ".attach(wl_buffer@") { attached = 1; next }
-    attached && index($0, "wl_surface@" want ".commit()") {
-      stamp = $0; sub(/^\[ */, "", stamp); sub(/\].*/, "", stamp); print stamp; exit
-    }' "$VESPER_MEASURE_LOG"
-}
-
 # Whether the window is on screen yet; leaves the moment in $shown_ns.
 window_shown() {
   if [ "$display" = x11 ]; then
@@ -115,15 +94,9 @@ window_shown() {
     shown_ns=$(now_ns)
   else
     local stamp
-    stamp="$(wayland_shown_stamp "$log_from")"
+    stamp="$(wayland_window_shown "$VESPER_MEASURE_LOG" "$log_from")"
     [ -n "$stamp" ] || return 1
-    # From the 32-bit stamp back to the full clock: it is the latest moment
-    # before now with those low bits.
-    local now_us low behind
-    now_us=$(( $(now_ns) / 1000 ))
-    low=$(awk -v stamp="$stamp" 'BEGIN { printf "%.0f", stamp * 1000 }')
-    behind=$(( (now_us % 4294967296 - low + 4294967296) % 4294967296 ))
-    shown_ns=$(( (now_us - behind) * 1000 ))
+    shown_ns=$(wayland_stamp_to_ns "$stamp")
   fi
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Takes pictures of Vesper on a virtual X display, the way a new user sees it:
+# Takes pictures of Vesper on a virtual X display, or with --wayland as a
+# client of a private headless Wayland compositor (weston), the way a new
+# user sees it:
 #
-#   ./scripts/screenshots.sh OUTDIR [path/to/vesper]
+#   ./scripts/screenshots.sh [--wayland] OUTDIR [path/to/vesper]
 #
 # Writes into OUTDIR (made if missing):
 #   counting.png        the main window while a countdown runs
@@ -9,34 +11,58 @@
 #   monthly-zh_CN.png   the by-month page in the zh_CN.UTF-8 locale
 #   yearly-C.png        the by-year page with its date picker, C locale
 #   yearly-zh_CN.png    the same in the zh_CN.UTF-8 locale
-#   yearly-open.png     the picker's calendar dropped down (zh_CN.UTF-8)
+#   yearly-open.png     the picker's calendar dropped down (zh_CN.UTF-8;
+#                       X11 only: it needs a click, and a Wayland compositor
+#                       takes no clicks from scripts)
 #
 # VESPER_SCREEN sets the virtual screen (default 1280x1024x24).
 # Each picture comes from a fresh run in a temporary folder with copies of
 # the program and its data files, so the installed settings are never
 # touched. Needs xvfb (xvfb-run), xdotool and a C++ compiler with Qt's
-# headers, all of which scripts/install-deps.sh installs; the Chinese locale
-# is made in the temporary folder when the system has not got it.
+# headers, all of which scripts/install-deps.sh installs; under Wayland
+# weston and qt6-wayland instead of xvfb and xdotool, and Start is pressed
+# through the command line (vesper --start). The Chinese locale is made in
+# the temporary folder when the system has not got it.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+display=x11
+if [ "${1:-}" = "--wayland" ]; then
+  display=wayland
+  shift
+fi
 if [ $# -lt 1 ]; then
-  echo "usage: $0 OUTDIR [path/to/vesper]" >&2
+  echo "usage: $0 [--wayland] OUTDIR [path/to/vesper]" >&2
   exit 2
 fi
 mkdir -p "$1"
 outdir="$(realpath "$1")"
 exe="$(realpath "${2:-$root/build/bin/vesper}")"
 
-if [ -z "${VESPER_SCREENSHOTS_ON_XVFB:-}" ]; then
-  for tool in xvfb-run xdotool c++ pkg-config; do
+if [ -z "${VESPER_SCREENSHOTS_INSIDE:-}" ]; then
+  if [ "$display" = x11 ]; then
+    tools=(xvfb-run xdotool c++ pkg-config)
+  else
+    tools=(weston weston-screenshooter c++ pkg-config)
+  fi
+  for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "screenshots.sh needs $tool (./scripts/install-deps.sh)" >&2; exit 1; }
   done
   [ -x "$exe" ] || { echo "no program at $exe; build it first (./scripts/build.sh)" >&2; exit 1; }
-  export VESPER_SCREENSHOTS_ON_XVFB=1
-  exec timeout --kill-after=10 300 \
-    xvfb-run -a -s "-screen 0 ${VESPER_SCREEN:-1280x1024x24} -nolisten tcp" "$0" "$outdir" "$exe"
+  export VESPER_SCREENSHOTS_INSIDE=1
+  if [ "$display" = x11 ]; then
+    exec timeout --kill-after=10 300 \
+      xvfb-run -a -s "-screen 0 ${VESPER_SCREEN:-1280x1024x24} -nolisten tcp" "$0" "$outdir" "$exe"
+  fi
+  # The compositor logs its clients' requests, which tell when the window is
+  # on screen (scripts/wayland-window.sh).
+  VESPER_SCREENSHOTS_LOG="$(mktemp "${TMPDIR:-/tmp}/vesper-shots-weston-XXXXXX.log")"
+  export VESPER_SCREENSHOTS_LOG
+  WAYLAND_DEBUG=server exec timeout --kill-after=10 300 \
+    "$root/scripts/with-weston.sh" --pictures --log "$VESPER_SCREENSHOTS_LOG" "$0" --wayland "$outdir" "$exe"
 fi
+# shellcheck source=scripts/wayland-window.sh
+. "$root/scripts/wayland-window.sh"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/vesper-shots-XXXXXX")"
 pid=""
@@ -46,6 +72,7 @@ cleanup() {
     wait "$pid" 2>/dev/null || true
   fi
   rm -rf "$work"
+  [ -z "${VESPER_SCREENSHOTS_LOG:-}" ] || rm -f "$VESPER_SCREENSHOTS_LOG"
 }
 trap cleanup EXIT
 
@@ -67,8 +94,8 @@ exedir="$(dirname "$exe")"
 
 # launch LOCALE SETTINGS...: runs the program in a fresh folder, the given
 # lines added to the [Global] section of its settings file, and waits for
-# its window; leaves the process in $pid and the window in $window with its
-# size in $WIDTH and $HEIGHT.
+# its window; leaves the process in $pid and, under X11, the window in
+# $window with its size in $WIDTH and $HEIGHT.
 launch() {
   local locale=$1
   shift
@@ -83,17 +110,23 @@ launch() {
     "$root/resources/config.ini" | sed 's/\\n/\n/g' >"$folder/config.ini"
   local env=(LANG="$locale" LC_ALL="$locale" LANGUAGE=)
   case "$locale" in zh_CN*) [ -n "$locpath" ] && env+=(LOCPATH="$locpath") ;; esac
+  local log_from=0
+  [ "$display" = x11 ] || log_from=$(wc -l <"$VESPER_SCREENSHOTS_LOG")
   env "${env[@]}" "$folder/vesper" >/dev/null 2>"$work/stderr" &
   pid=$!
   window=""
   for _ in $(seq 100); do
-    window="$(xdotool search --onlyvisible --pid "$pid" --name '^Vesper$' 2>/dev/null | head -n1 || true)"
+    if [ "$display" = x11 ]; then
+      window="$(xdotool search --onlyvisible --pid "$pid" --name '^Vesper$' 2>/dev/null | head -n1 || true)"
+    else
+      window="$(wayland_window_shown "$VESPER_SCREENSHOTS_LOG" "$log_from")"
+    fi
     [ -n "$window" ] && break
     kill -0 "$pid" 2>/dev/null || { echo "Vesper ended before showing its window:" >&2; cat "$work/stderr" >&2; exit 1; }
     sleep 0.1
   done
   [ -n "$window" ] || { echo "no window after 10 s" >&2; exit 1; }
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [ "$display" = x11 ] && eval "$(xdotool getwindowgeometry --shell "$window")"
   sleep 0.5
 }
 
@@ -114,7 +147,14 @@ click_at() {
 # dropped-down calendar is a window of its own) cut from the screen.
 grab() {
   local name=$1
-  if [ "${2:-}" = all ]; then
+  if [ "$display" = wayland ]; then
+    # The compositor saves the whole screen into the current folder.
+    rm -rf "$work/shot"
+    mkdir -p "$work/shot"
+    (cd "$work/shot" && weston-screenshooter) || { echo "weston-screenshooter failed" >&2; exit 1; }
+    mv "$work/shot"/*.png "$outdir/$name.png"
+    "$work/grab_window" --crop "$outdir/$name.png"
+  elif [ "${2:-}" = all ]; then
     local left=100000 top=100000 right=0 bottom=0 w
     for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
       eval "$(xdotool getwindowgeometry --shell "$w")"
@@ -132,7 +172,12 @@ grab() {
 
 # A countdown of 45 minutes, running for a moment.
 launch C.UTF-8 isCountdown=1 CountdownTimeH=0 CountdownTimeM=45 CountdownTimeS=0 CurrentAction=5
-click_at 34 189
+if [ "$display" = x11 ]; then
+  click_at 34 189
+else
+  LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 10 "$work/run/vesper" --start >/dev/null \
+    || { echo "vesper --start failed" >&2; exit 1; }
+fi
 sleep 1.5
 grab counting
 stop
@@ -149,6 +194,11 @@ for locale in C zh_CN.UTF-8; do
   launch "$locale" isCountdown=0 TABSel=3
   grab "yearly-${locale%%.*}"
   [ "$locale" = C ] && { stop; continue; }
+  if [ "$display" = wayland ]; then
+    echo "yearly-open.png left out: it needs a click, which weston takes from no script" >&2
+    stop
+    continue
+  fi
   click_at 187 43 4 28
   sleep 0.5
   grab yearly-open all

@@ -2,7 +2,7 @@
 # Runs a command as a client of a private, headless Wayland compositor
 # (weston), the way a desktop in a Wayland session would run Vesper:
 #
-#   ./scripts/with-weston.sh [--log FILE] command [arguments...]
+#   ./scripts/with-weston.sh [--log FILE] [--pictures] command [arguments...]
 #
 # The compositor draws in memory only (no screen, no GPU), gets a runtime
 # folder and socket of its own, so it never meets a desktop the user has
@@ -11,6 +11,9 @@
 #
 # --log FILE keeps the compositor's output there (with WAYLAND_DEBUG=server
 # in the environment it holds every request its clients send).
+# --pictures lets clients take pictures of the screen (weston-screenshooter)
+# and shows windows on plain black, with no panel, so that a window can be
+# cut out of a picture by its colours alone.
 #
 # Exits with the command's status, or with 77 when the compositor cannot
 # start here (not installed, or it fails): test drivers count that as
@@ -18,11 +21,15 @@
 set -euo pipefail
 
 log=""
-if [ "${1:-}" = "--log" ]; then
-  log="$2"
-  shift 2
-fi
-[ $# -gt 0 ] || { echo "usage: $0 [--log FILE] command [arguments...]" >&2; exit 2; }
+pictures=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --log) log="$2"; shift 2 ;;
+    --pictures) pictures=1; shift ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "usage: $0 [--log FILE] [--pictures] command [arguments...]" >&2; exit 2; }
 
 cannot_start=77
 if ! command -v weston >/dev/null; then
@@ -47,9 +54,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 
-# No config file: the user's weston.ini must not change what is measured or
+# Never the user's weston.ini: it must not change what is measured or
 # tested. Never idle: a locked or blanked output would stop frame callbacks.
-XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --use-pixman --no-config \
+config=(--no-config)
+if [ -n "$pictures" ]; then
+  printf '[shell]\nbackground-color=0xff000000\npanel-position=none\n' >"$runtime/weston.ini"
+  config=(--config="$runtime/weston.ini" --debug)
+fi
+XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --use-pixman "${config[@]}" \
   --idle-time=0 --socket="$socket" --width=1280 --height=1024 >"$log" 2>&1 </dev/null &
 weston_pid=$!
 
