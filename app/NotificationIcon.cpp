@@ -90,6 +90,13 @@ void NotificationIcon::Add()
         TrayIcon()->show();
 }
 
+void NotificationIcon::ShowMessage(const QString& title, const QString& text)
+{
+    lastMessage_ = title + QLatin1Char('\n') + text;
+    if (present_ && Available())
+        TrayIcon()->showMessage(title, text, programIcon_);
+}
+
 void NotificationIcon::Delete()
 {
     present_ = false;

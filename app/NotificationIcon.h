@@ -63,6 +63,11 @@ public:
     // True when the icon is there now to bring it back.
     bool OnHideRequested();
 
+    // A balloon message from the icon, where the desktop shows the icon;
+    // the last one is kept for whoever asks.
+    void ShowMessage(const QString& title, const QString& text);
+    QString LastMessage() const { return lastMessage_; }
+
     // One animation step; the icon's own timer calls it while the loop runs.
     void OnAnimationTimer();
 
@@ -113,4 +118,5 @@ private:
     int frame_ = 0;
     int shownFrame_ = ProgramIconShown;
     QString tip_ = ProductTip;
+    QString lastMessage_;
 };

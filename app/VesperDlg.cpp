@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/PowerDispatch.h"
 #include "app/TitleBar.h"
+#include "app/WarningWindow.h"
 #include "controls/ComboBoxSuper.h"
 #include "controls/DialogTemplate.h"
 #include "controls/StaticCounter.h"
@@ -11,6 +12,7 @@
 #include "platform/ExecutablePath.h"
 #include "platform/PowerActions.h"
 #include "platform/ProgramLauncher.h"
+#include "platform/SleepMonitor.h"
 #include "platform/UrlOpener.h"
 #include "schedule/AppContext.h"
 #include "schedule/ScheduleCheck.h"
@@ -55,6 +57,39 @@ QTime clampedTime(int hours, int minutes, int seconds)
     return QTime(std::clamp(hours, 0, 23), std::clamp(minutes, 0, 59), std::clamp(seconds, 0, 59));
 }
 
+QString timeOfDayText(const platform::SystemTime& t)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(t.wHour, 2, 10, QLatin1Char('0'))
+        .arg(t.wMinute, 2, 10, QLatin1Char('0'))
+        .arg(t.wSecond, 2, 10, QLatin1Char('0'));
+}
+
+QString dateTimeText(const platform::SystemTime& t)
+{
+    return QStringLiteral("%1-%2-%3 ")
+               .arg(t.wYear, 4, 10, QLatin1Char('0'))
+               .arg(t.wMonth, 2, 10, QLatin1Char('0'))
+               .arg(t.wDay, 2, 10, QLatin1Char('0'))
+        + timeOfDayText(t);
+}
+
+QString durationText(std::int64_t ms)
+{
+    const std::int64_t seconds = ms / 1000;
+    const std::int64_t days = seconds / 86400, hours = seconds / 3600 % 24, minutes = seconds / 60 % 60;
+    QString text;
+    if (days > 0)
+        text += QObject::tr("%1 天").arg(days);
+    if (hours > 0)
+        text += QObject::tr("%1 小时").arg(hours);
+    if (minutes > 0 && days == 0)
+        text += QObject::tr("%1 分").arg(minutes);
+    if (text.isEmpty())
+        text = QObject::tr("%1 秒").arg(seconds);
+    return text;
+}
+
 }  // namespace
 
 VesperServices VesperServices::system()
@@ -63,6 +98,7 @@ VesperServices VesperServices::system()
     services.power = &platform::systemPowerActions();
     services.launcher = &platform::systemProgramLauncher();
     services.urlOpener = &platform::systemUrlOpener();
+    services.sleepMonitor = &platform::systemSleepMonitor();
     return services;
 }
 
@@ -118,8 +154,7 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
     icon_.SetTimeLeftSource([this] {
         int minutes = 0, seconds = 0;
         const bool countdown = isCountdown_ == "1";
-        loop_.TimeLeft(countdown, shutdownH_, shutdownM_, shutdownS_, platform::localClock().localTime(), minutes,
-                       seconds);
+        loop_.TimeLeft(countdown, shutdownH_, shutdownM_, shutdownS_, platform::localClock(), minutes, seconds);
         return std::make_pair(minutes, seconds);
     });
     connect(&icon_, &NotificationIcon::showWindowRequested, this, [this] {
@@ -197,6 +232,14 @@ void CVesperDlg::OnInitDialog()
         app_.IsCountdown = false;
     }
 
+    // A lead that is no number at all keeps the default: a garbled setting
+    // must not quietly take the warning away.
+    bool leadIsNumber = false;
+    const long long lead =
+        QString::fromStdString(settings.ReadText("Global", "WarnSeconds")).trimmed().toLongLong(&leadIsNumber);
+    warnSeconds_ = leadIsNumber ? static_cast<int>(std::clamp<long long>(lead, 0, WarningSchedule::MaxLeadSeconds))
+                                : WarningSchedule::DefaultLeadSeconds;
+
     databasePath_ = app_.Folder + platform::pathSeparator() + "d.db3";
     FillActionList();
 
@@ -247,6 +290,8 @@ void CVesperDlg::ReportSettingsProblems()
     QStringList problems;
     if (!times.isEmpty())
         problems << tr("无效的时间：%1，已改用最接近的有效值。").arg(times.join(QStringLiteral("，")));
+    if (const QString odd = oddNumber("WarnSeconds", 0, WarningSchedule::MaxLeadSeconds); !odd.isEmpty())
+        problems << tr("无效的提前提醒秒数：%1，已改用 %2 秒。").arg(odd).arg(warnSeconds_);
     if (const QString odd = oddNumber("TABSel", 0, 3); !odd.isEmpty())
         problems << tr("%1 不是任何标签页；在点击一个标签页之前，时钟模式不会执行动作。").arg(odd);
     if (const QString odd = oddNumber("CurrentAction", 0, INT_MAX); !odd.isEmpty())
@@ -397,6 +442,8 @@ void CVesperDlg::OnCountdownClicked()
     startButton_->setEnabled(true);
     pauseButton_->setEnabled(false);
     loopTimer_.stop();
+    CloseWarning();
+    UpdateTitle();
 
     icon_.OnModeSwitched();
     if (SchedulePage* page = Page(currentPage_))
@@ -484,9 +531,9 @@ void CVesperDlg::OnAddAction()
 
 void CVesperDlg::OnStart()
 {
-    const platform::SystemTime now = platform::localClock().localTime();
+    const platform::Clock& clock = platform::localClock();
     display_->MakeVisible();
-    const std::string text = loop_.Start(isCountdown_ == "1", countdownH_, countdownM_, countdownS_, now);
+    const std::string text = loop_.Start(isCountdown_ == "1", countdownH_, countdownM_, countdownS_, clock);
     display_->SetShownText(QString::fromStdString(text));
     loopTimer_.start();
     icon_.OnStart();
@@ -496,25 +543,40 @@ void CVesperDlg::OnStart()
     // nothing and is the button wanted next.
     pauseButton_->setFocus();
     SetTabsEnabled(false);
+    if (!watchingSleep_ && services_.sleepMonitor) {
+        // A moment the computer slept through is looked at the moment it
+        // wakes, not a tick later.
+        watchingSleep_ = true;
+        services_.sleepMonitor->watch([this] {
+            if (loopTimer_.isActive())
+                OnTimer(LoopTimerId);
+        });
+    }
+    // Less time left than the warning's lead: it opens now.
+    UpdateWarning();
+    UpdateTitle();
 }
 
 void CVesperDlg::OnPause()
 {
     loopTimer_.stop();
+    CloseWarning();
     icon_.OnPause();
     pauseButton_->setEnabled(false);
     startButton_->setEnabled(true);
     SetTabsEnabled(true);
+    UpdateTitle();
 }
 
 void CVesperDlg::OnTimer(int id)
 {
-    if (id != LoopTimerId)
+    // A tick already queued when the loop stopped finds nothing to do.
+    if (id != LoopTimerId || !loopTimer_.isActive())
         return;
     const bool countdown = isCountdown_ == "1";
-    const platform::SystemTime now = countdown ? platform::SystemTime{} : platform::localClock().localTime();
-    const ShutdownLoop::Tick tick = loop_.OnTick(countdown, shutdownH_, shutdownM_, shutdownS_, now,
-                                                 [this] { return IsScheduledToday(currentPage_); });
+    const ShutdownLoop::Tick tick =
+        loop_.OnTick(countdown, shutdownH_, shutdownM_, shutdownS_, platform::localClock(),
+                     [this](const platform::SystemTime& day) { return IsScheduledOn(currentPage_, day); });
     switch (tick.step) {
     case ShutdownLoop::Step::Show:
         display_->SetShownText(QString::fromStdString(tick.text));
@@ -523,25 +585,200 @@ void CVesperDlg::OnTimer(int id)
         break;
     case ShutdownLoop::Step::CountdownDone:
         loopTimer_.stop();
+        CloseWarning();
         icon_.OnCountdownDone();
         PerformAction();
         break;
     case ShutdownLoop::Step::Fire:
+        CloseWarning();
         PerformAction();
+        break;
+    case ShutdownLoop::Step::Missed:
+        CloseWarning();
+        if (countdown) {
+            // Stopped as Pause stops it: the user decides what now.
+            OnPause();
+        }
+        ReportMissed(tick, countdown);
+        break;
+    }
+    if (loopTimer_.isActive())
+        UpdateWarning();
+    UpdateTitle();
+}
+
+void CVesperDlg::ReportMissed(const ShutdownLoop::Tick& tick, bool countdown)
+{
+    const QString action = actions_->currentText();
+    const QString when = dateTimeText(tick.moment);
+    const QString late = durationText(tick.lateMs);
+    const QString text = countdown
+        ? tr("倒计时本应在 %1 结束并执行“%2”，但那时电脑在睡眠或程序没有运行，现已晚了 %3。\n"
+             "为免意外，未执行该动作，倒计时已停止。")
+              .arg(when, action, late)
+        : tr("“%2”本应在 %1 执行，但那时电脑在睡眠、程序没有运行或时钟被调快了，现已晚了 %3。\n"
+             "为免意外，这一次未执行该动作；之后的计划照常执行。")
+              .arg(when, action, late);
+    ShowNotice(text);
+    icon_.ShowMessage(tr("Vesper：已错过动作"), text);
+}
+
+void CVesperDlg::UpdateWarning()
+{
+    const bool countdown = isCountdown_ == "1";
+    const platform::Clock& clock = platform::localClock();
+    const ShutdownLoop::Upcoming next = loop_.Next(countdown, shutdownH_, shutdownM_, shutdownS_, clock);
+    QString name, description;
+    const WarningSchedule::Decision decision = warning_.OnTick(next, warnSeconds_, [&] {
+        if (!countdown && !next.postponed && !IsScheduledOn(currentPage_, next.moment))
+            return false;
+        const int selected = actions_->currentIndex();
+        if (selected < 0)
+            return false;
+        name = actions_->itemText(selected);
+        ActionRow row;
+        bool found = false;
+        if (!LookUpAction(name.toStdString(), row, found, tr("\n无法提前提醒。")) || !found)
+            return false;
+        // The rows that do nothing are how a user tries the timer out: no
+        // warning for them.
+        if (row.id >= FirstIdleAction && row.id <= LastIdleAction)
+            return false;
+        description = QString::fromStdString(row.description);
+        return true;
+    });
+    switch (decision.change) {
+    case WarningSchedule::Change::None:
+        break;
+    case WarningSchedule::Change::Open: {
+        if (name.isEmpty())
+            name = actions_->currentText();
+        if (!warningWindow_) {
+            warningWindow_ = std::make_unique<WarningWindow>();
+            warningWindow_->setWindowIcon(windowIcon_);
+            connect(warningWindow_.get(), &WarningWindow::carryOutNowClicked, this, &CVesperDlg::OnCarryOutNow);
+            connect(warningWindow_.get(), &WarningWindow::postponeClicked, this, &CVesperDlg::OnPostpone);
+            connect(warningWindow_.get(), &WarningWindow::cancelClicked, this, &CVesperDlg::OnPause);
+        }
+        const QString moment = timeOfDayText(next.moment);
+        warningWindow_->Open(name, description, moment, decision.secondsLeft);
+        icon_.ShowMessage(tr("Vesper：即将执行“%1”").arg(name),
+                          tr("将在 %1 执行，还剩 %2 秒。").arg(moment).arg(decision.secondsLeft));
+        break;
+    }
+    case WarningSchedule::Change::Count:
+        if (warningWindow_)
+            warningWindow_->SetSecondsLeft(decision.secondsLeft);
+        break;
+    case WarningSchedule::Change::Close:
+        if (warningWindow_)
+            warningWindow_->hide();
         break;
     }
 }
 
+void CVesperDlg::CloseWarning()
+{
+    warning_.Stop();
+    if (warningWindow_)
+        warningWindow_->hide();
+}
+
+void CVesperDlg::OnCarryOutNow()
+{
+    if (!loopTimer_.isActive())
+        return;
+    const bool countdown = isCountdown_ == "1";
+    CloseWarning();
+    if (countdown) {
+        loopTimer_.stop();
+        icon_.OnCountdownDone();
+    } else {
+        loop_.CarriedOutEarly(false, loop_.Next(false, shutdownH_, shutdownM_, shutdownS_, platform::localClock()));
+    }
+    PerformAction();
+    UpdateTitle();
+}
+
+void CVesperDlg::OnPostpone()
+{
+    if (!loopTimer_.isActive())
+        return;
+    const bool countdown = isCountdown_ == "1";
+    loop_.Postpone(countdown, loop_.Next(countdown, shutdownH_, shutdownM_, shutdownS_, platform::localClock()),
+                   PostponeMs);
+    UpdateWarning();
+    UpdateTitle();
+}
+
+void CVesperDlg::UpdateTitle()
+{
+    // Called on every tick: the title is only worked out again when what it
+    // names has changed.
+    const bool running = loopTimer_.isActive();
+    const bool countdown = isCountdown_ == "1";
+    ShutdownLoop::Upcoming next;
+    if (running)
+        next = loop_.Next(countdown, shutdownH_, shutdownM_, shutdownS_, platform::localClock());
+    const TitleKey key{running, countdown, next.key, actions_->currentIndex()};
+    if (key == titleKey_)
+        return;
+    titleKey_ = key;
+
+    QString title = QStringLiteral("Vesper");
+    if (running) {
+        platform::SystemTime& t = next.moment;
+        if (countdown) {
+            // To the nearest second: the deadline's local time is worked out
+            // from two clocks and may sit a millisecond either side.
+            const int rounded = (t.wHour * 3600 + t.wMinute * 60 + t.wSecond + (t.wMilliseconds >= 500 ? 1 : 0)) % 86400;
+            t.wHour = static_cast<std::uint16_t>(rounded / 3600);
+            t.wMinute = static_cast<std::uint16_t>(rounded / 60 % 60);
+            t.wSecond = static_cast<std::uint16_t>(rounded % 60);
+        }
+        title += QStringLiteral(" - %1 %2").arg(actions_->currentText(), timeOfDayText(t));
+    }
+    setWindowTitle(title);
+}
+
 bool CVesperDlg::IsScheduledToday(int page)
 {
+    return IsScheduledOn(page, platform::localClock().localTime());
+}
+
+bool CVesperDlg::IsScheduledOn(int page, const platform::SystemTime& day)
+{
     ScheduleCheck check(app_.Settings, app_.Folder);
-    const bool scheduled = check.IsScheduledToday(page, platform::localClock().localTime());
+    const bool scheduled = check.IsScheduledToday(page, day);
     // Told once: the check runs on every tick of the configured second.
     const std::string& problem = check.MonthlyError();
     if (!problem.empty() && problem != lastMonthlyProblem_)
         ShowNotice(tr("无法读取按月计划的日期，今天不执行动作。\n%1").arg(QString::fromStdString(problem)));
     lastMonthlyProblem_ = problem;
     return scheduled;
+}
+
+bool CVesperDlg::LookUpAction(const std::string& name, ActionRow& row, bool& found, const QString& consequence)
+{
+    found = false;
+    try {
+        if (!database_.IsOpen())
+            database_.Open(databasePath_, /*mustExist=*/true);
+        cursor_ = database_.Query("select * from action where aname = ?", {name});
+        if (!cursor_.IsAtEnd()) {
+            found = true;
+            row.id = std::atoi(cursor_.TextOf("id").value_or(std::string()).c_str());
+            row.run = cursor_.TextOf("run").value_or(std::string());
+            row.description = cursor_.TextOf("description").value_or(std::string());
+            cursor_.Advance();
+        }
+        cursor_.Release();
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        cursor_ = CppSQLite3Query();
+        ShowNotice(DatabaseProblem(QString::fromStdString(databasePath_), e) + consequence);
+        return false;
+    }
 }
 
 void CVesperDlg::PerformAction()
@@ -551,26 +788,17 @@ void CVesperDlg::PerformAction()
         ShowNotice(tr("没有选择动作，未执行任何操作。"));
     } else {
         const std::string name = actions_->itemText(selected).toStdString();
-        try {
-            if (!database_.IsOpen())
-                database_.Open(databasePath_, /*mustExist=*/true);
-            cursor_ = database_.Query("select * from action where aname = ?", {name});
-            if (!cursor_.IsAtEnd()) {
-                cursor_.TextOf("aname");
-                const int id = std::atoi(cursor_.TextOf("id").value_or(std::string()).c_str());
-                const std::string run = cursor_.TextOf("run").value_or(std::string());
+        ActionRow row;
+        bool found = false;
+        if (LookUpAction(name, row, found, tr("\n未执行任何操作。"))) {
+            if (found) {
                 const platform::ActionResult result =
-                    PerformActionById(id, run, isForceClose_ == "1", *services_.power, *services_.launcher);
+                    PerformActionById(row.id, row.run, isForceClose_ == "1", *services_.power, *services_.launcher);
                 if (!result.ok)
                     ShowNotice(tr("无法执行“%1”：%2").arg(QString::fromStdString(name), QString::fromStdString(result.error)));
-                cursor_.Advance();
             } else {
                 ShowNotice(tr("动作列表中已没有“%1”，未执行任何操作。").arg(QString::fromStdString(name)));
             }
-            cursor_.Release();
-        } catch (const CppSQLite3Exception& e) {
-            cursor_ = CppSQLite3Query();
-            ShowNotice(DatabaseProblem(QString::fromStdString(databasePath_), e) + tr("\n未执行任何操作。"));
         }
     }
     startButton_->setEnabled(true);
@@ -613,6 +841,7 @@ bool CVesperDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CVesperDlg::reject()
 {
+    CloseWarning();
     icon_.OnCancel();
     QDialog::reject();
 }

@@ -2,6 +2,7 @@
 
 #include "app/NotificationIcon.h"
 #include "app/ShutdownLoop.h"
+#include "app/WarningSchedule.h"
 #include "schedule/ProblemNotice.h"
 #include "storage/CppSQLite3.h"
 
@@ -9,6 +10,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,11 +23,13 @@ class QCheckBox;
 class QPushButton;
 class QTimeEdit;
 class SchedulePage;
+class WarningWindow;
 struct AppContext;
 
 namespace platform {
 class PowerActions;
 class ProgramLauncher;
+class SleepMonitor;
 class UrlOpener;
 }  // namespace platform
 
@@ -35,6 +39,7 @@ struct VesperServices {
     platform::PowerActions* power = nullptr;
     platform::ProgramLauncher* launcher = nullptr;
     platform::UrlOpener* urlOpener = nullptr;
+    platform::SleepMonitor* sleepMonitor = nullptr;  // may be null: the ticks alone notice a wake-up
 
     static VesperServices system();
 };
@@ -63,17 +68,25 @@ class CVesperDlg : public QDialog {
 public:
     static constexpr int LoopTimerId = 101;
     static constexpr int AnimationTimerId = 102;
+    // "推迟10分钟" puts the coming action off by this much, once.
+    static constexpr std::int64_t PostponeMs = 10 * 60 * 1000;
 
     explicit CVesperDlg(AppContext& app, VesperServices services = VesperServices::system(), QWidget* parent = nullptr);
     ~CVesperDlg() override;
 
     // Whether today satisfies the rule of schedule page `page`.
     bool IsScheduledToday(int page);
+    // The same for the day of `day`, a local time.
+    bool IsScheduledOn(int page, const platform::SystemTime& day);
 
     // The loop's timer handler; Qt's timer calls it every 100 ms.
     void OnTimer(int id);
     void OnStart();
     void OnPause();
+
+    // The warning before the action, or null before the first one.
+    WarningWindow* Warning() const { return warningWindow_.get(); }
+    int WarnSeconds() const { return warnSeconds_; }
 
     // The control of the main window's template with this id.
     QWidget* Control(int id) const;
@@ -124,6 +137,24 @@ private:
     void OnPromotion();
     void PerformAction();
 
+    // The row of table action behind a name of the list.
+    struct ActionRow {
+        int id = 0;
+        std::string run;
+        std::string description;
+    };
+    // False with the user told why when the row cannot be read; `found`
+    // says whether there is one.
+    bool LookUpAction(const std::string& name, ActionRow& row, bool& found, const QString& consequence);
+
+    // What the title and the warning say of the coming action.
+    void UpdateWarning();
+    void UpdateTitle();
+    void CloseWarning();
+    void OnCarryOutNow();
+    void OnPostpone();
+    void ReportMissed(const ShutdownLoop::Tick& tick, bool countdown);
+
     // Tells the user without stopping anything: the loop keeps running
     // while the message is on screen.
     void ShowNotice(const QString& text) { notice_.Report(text); }
@@ -163,6 +194,23 @@ private:
 
     ShutdownLoop loop_;
     QTimer loopTimer_;
+    bool watchingSleep_ = false;
+
+    struct TitleKey {
+        bool running = false;
+        bool countdown = false;
+        std::int64_t moment = 0;
+        int action = -1;
+        bool operator==(const TitleKey& o) const
+        {
+            return running == o.running && countdown == o.countdown && moment == o.moment && action == o.action;
+        }
+    };
+    TitleKey titleKey_;
+
+    int warnSeconds_ = WarningSchedule::DefaultLeadSeconds;
+    WarningSchedule warning_;
+    std::unique_ptr<WarningWindow> warningWindow_;
     // The notification icon keeps the running, paused and icon-in-use
     // flags and the animation frame; its own timer steps the animation.
     NotificationIcon icon_;

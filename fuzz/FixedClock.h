@@ -10,6 +10,7 @@ class FixedClock final : public platform::Clock {
 public:
     explicit FixedClock(const platform::SystemTime& time) : time_(time) {}
     platform::SystemTime localTime() const override { return time_; }
+    std::int64_t sinceBootMs() const override { return 0; }
 
 private:
     platform::SystemTime time_;

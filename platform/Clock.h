@@ -23,6 +23,11 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual SystemTime localTime() const = 0;
+
+    // Milliseconds from an arbitrary start that keep counting while the
+    // program is stalled and while the computer sleeps, and that no change
+    // of the date, time or time zone moves: what a deadline is kept on.
+    virtual std::int64_t sinceBootMs() const = 0;
 };
 
 // The clock of the running system.

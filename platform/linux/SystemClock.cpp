@@ -27,6 +27,15 @@ public:
         t.wMilliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
         return t;
     }
+
+    std::int64_t sinceBootMs() const override
+    {
+        // CLOCK_MONOTONIC stops while the computer sleeps; a countdown must
+        // not grow longer by the length of a suspend.
+        timespec now{};
+        clock_gettime(CLOCK_BOOTTIME, &now);
+        return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    }
 };
 
 }  // namespace

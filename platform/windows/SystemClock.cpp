@@ -23,6 +23,13 @@ public:
         t.wMilliseconds = st.wMilliseconds;
         return t;
     }
+
+    std::int64_t sinceBootMs() const override
+    {
+        // Counts on while the computer sleeps, unlike the unbiased
+        // interrupt time.
+        return static_cast<std::int64_t>(GetTickCount64());
+    }
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "controls/XTabCtrl.h"
 #include "schedule/AppContext.h"
 #include "storage/CppSQLite3.h"
+#include "support/FakeClock.h"
 #include "support/FakeServices.h"
 #include "support/TempFolder.h"
 
@@ -35,6 +36,7 @@ protected:
         services.power = &power_;
         services.launcher = &launcher_;
         services.urlOpener = &opener_;
+        services.sleepMonitor = &sleepMonitor_;
         dialog_ = std::make_unique<CVesperDlg>(app_, services);
         // Shown, as the user sees it: hidden widgets take no clicks or keys.
         dialog_->show();
@@ -60,17 +62,24 @@ protected:
         return true;
     }
 
+    // Lets 100 ms pass on the clock, then runs the loop's timer handler, as
+    // an on-time tick of the timer does.
     void tick(int times = 1)
     {
-        for (int i = 0; i < times; ++i)
+        for (int i = 0; i < times; ++i) {
+            clock_.advanceMs(100);
             dialog_->OnTimer(CVesperDlg::LoopTimerId);
+        }
     }
 
+    testing_support::FakeClock clock_{2025, 12, 15, 10, 0, 0};  // a Monday
+    testing_support::ScopedLocalClock useClock_{clock_};
     testing_support::TempFolder folder_;
     AppContext app_;
     testing_support::FakePowerActions power_;
     testing_support::FakeProgramLauncher launcher_;
     testing_support::FakeUrlOpener opener_;
+    testing_support::FakeSleepMonitor sleepMonitor_;
     std::unique_ptr<CVesperDlg> dialog_;
 };
 

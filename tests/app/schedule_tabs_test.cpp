@@ -26,10 +26,7 @@ protected:
     {
         clock_.set(2025, 12, 15, 22, 59, 59, 950);
         QTest::mouseClick(start(), Qt::LeftButton);
-        for (int i = 0; i < 3; ++i) {
-            clock_.advanceMs(100);
-            tick();
-        }
+        tick(3);
         // After the action Pause is off and the tabs stay disabled; Start
         // and Pause give them back.
         if (!pause()->isEnabled())
@@ -39,9 +36,6 @@ protected:
         power_.calls.clear();
         return fired;
     }
-
-    FakeClock clock_{2025, 12, 15};  // a Monday
-    ScopedLocalClock useClock_{clock_};
 };
 
 TEST_F(ScheduleTabsTest, TheFourPagesAreTabsWithTheInstalledCaptions)

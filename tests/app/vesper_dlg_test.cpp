@@ -465,7 +465,6 @@ protected:
         QTest::mouseClick(start(), Qt::LeftButton);
         int firedAt = -1;
         for (int i = 0; i < 20; ++i) {
-            clock_.advanceMs(100);
             const size_t before = power_.calls.size();
             tick();
             shown.push_back(display()->ShownText());
@@ -474,9 +473,6 @@ protected:
         }
         return firedAt;
     }
-
-    FakeClock clock_{2025, 12, 15};  // a Monday
-    ScopedLocalClock useClock_{clock_};
 };
 
 TEST_F(VesperClockTest, FiresOnceAtTheConfiguredSecondOfAnAllowedDay)
@@ -514,10 +510,7 @@ TEST_F(VesperClockTest, ABrokenMonthlyDatabaseIsToldOnceAndNothingFires)
     open();
     clock_.set(2025, 12, 15, 22, 59, 59, 950);
     QTest::mouseClick(start(), Qt::LeftButton);
-    for (int i = 0; i < 15; ++i) {
-        clock_.advanceMs(100);
-        tick();
-    }
+    tick(15);
     EXPECT_TRUE(power_.calls.empty());
     EXPECT_EQ(dialog_->NoticeText().count("monthly.db3"), 1);
 }

@@ -10,6 +10,7 @@
 #include "support/TempFolder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -17,6 +18,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -39,6 +42,10 @@ TEST(EndToEndChild, RunsVesperAndClicksStart)
                     QTest::mouseClick(start, Qt::LeftButton);
             }
         }
+        // Tells the parent when Start was pressed.
+        QFile mark(QString::fromLocal8Bit(qgetenv("VESPER_E2E_STARTED")));
+        if (!mark.fileName().isEmpty() && mark.open(QIODevice::WriteOnly))
+            mark.write("started");
     });
     CVesperApp app;
     EXPECT_FALSE(app.InitInstance());
@@ -46,39 +53,96 @@ TEST(EndToEndChild, RunsVesperAndClicksStart)
 
 class EndToEnd : public testing_support::DbusMockFixture {};
 
+class EndToEndRun {
+public:
+    // Puts a copy of this test program with the installed actions and
+    // these settings into a folder of its own and starts it.
+    bool start(testing_support::PowerMockEnvironment& mocks, const QByteArray& settings)
+    {
+        if (!folder_.isValid() || !folder_.copyInstalled("d.db3") || !folder_.write("config.ini", settings))
+            return false;
+        const QString program = folder_.file("vesper-e2e");
+        if (!QFile::copy(QCoreApplication::applicationFilePath(), program))
+            return false;
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(ChildFlag, "1");
+        env.insert("VESPER_E2E_SYSTEM_BUS", mocks.systemBusAddress());
+        // A session bus where no desktop answers: the request goes to logind.
+        env.insert("VESPER_E2E_SESSION_BUS", mocks.sessionBusAddress());
+        env.insert("VESPER_E2E_STARTED", startedMark());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child_.setProcessEnvironment(env);
+        child_.setProcessChannelMode(QProcess::ForwardedChannels);
+        child_.start(program, {"--gtest_filter=EndToEndChild.*"});
+        return child_.waitForStarted();
+    }
+
+    // Waits until the copy has pressed Start.
+    bool waitForStart() { return testing_support::waitUntil([this] { return QFile::exists(startedMark()); }, 20000); }
+
+    QProcess& child() { return child_; }
+
+    ~EndToEndRun()
+    {
+        ::kill(static_cast<pid_t>(child_.processId()), SIGCONT);
+        child_.kill();
+        child_.waitForFinished();
+    }
+
+private:
+    QString startedMark() const { return folder_.file("started"); }
+
+    testing_support::TempFolder folder_{testing_support::TempFolder::OnDisk};
+    QProcess child_;
+};
+
+const char* const PowerOffCall = "PowerOff(true)";
+
 TEST_F(EndToEnd, CountdownOfOneSecondPowersOffThroughLogind)
 {
-    testing_support::TempFolder folder(testing_support::TempFolder::OnDisk);
-    ASSERT_TRUE(folder.isValid());
-    ASSERT_TRUE(folder.copyInstalled("d.db3"));
-    ASSERT_TRUE(folder.write("config.ini", "[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\n"
-                                           "CountdownTimeS=1\nCurrentAction=0\nIsForceClose=0\n"));
-    const QString program = folder.file("vesper-e2e");
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(ChildFlag, "1");
-    env.insert("VESPER_E2E_SYSTEM_BUS", mocks.systemBusAddress());
-    // A session bus where no desktop answers: the request goes to logind.
-    env.insert("VESPER_E2E_SESSION_BUS", mocks.sessionBusAddress());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(program, {"--gtest_filter=EndToEndChild.*"});
-    ASSERT_TRUE(child.waitForStarted());
-
-    const bool poweredOff = testing_support::waitUntil(
-        [&] { return mocks.logindCalls().contains(QStringLiteral("PowerOff(true)")); }, 20000);
-    const bool stillRunning = child.state() == QProcess::Running;
-    child.kill();
-    child.waitForFinished();
+    EndToEndRun run;
+    ASSERT_TRUE(run.start(mocks, "[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\n"
+                                 "CountdownTimeS=1\nCurrentAction=0\nIsForceClose=0\n"));
+    const bool poweredOff =
+        testing_support::waitUntil([&] { return mocks.logindCalls().contains(QLatin1String(PowerOffCall)); }, 20000);
+    const bool stillRunning = run.child().state() == QProcess::Running;
 
     EXPECT_TRUE(poweredOff) << mocks.logindCalls().join(", ").toStdString();
     // The window carries on after the action; the program did not end.
     EXPECT_TRUE(stillRunning);
-    EXPECT_EQ(mocks.logindCalls().count(QStringLiteral("PowerOff(true)")), 1);
+    EXPECT_EQ(mocks.logindCalls().count(QLatin1String(PowerOffCall)), 1);
+}
+
+TEST_F(EndToEnd, ACountdownKeepsItsDeadlineWhileTheProgramIsStopped)
+{
+    EndToEndRun run;
+    ASSERT_TRUE(run.start(mocks, "[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\n"
+                                 "CountdownTimeS=5\nCurrentAction=0\nIsForceClose=0\n"));
+    ASSERT_TRUE(run.waitForStart());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+
+    // Stopped for three of the five seconds, as a frozen desktop or a
+    // debugger would stop it. A loop that counted its ticks would now be
+    // three seconds late.
+    const auto pid = static_cast<pid_t>(run.child().processId());
+    testing_support::waitUntil([] { return false; }, 1000);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    testing_support::waitUntil([] { return false; }, 3000);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+
+    const bool poweredOff =
+        testing_support::waitUntil([&] { return mocks.logindCalls().contains(QLatin1String(PowerOffCall)); }, 20000);
+    const qint64 at = sinceStart.elapsed();
+    ASSERT_TRUE(poweredOff) << mocks.logindCalls().join(", ").toStdString();
+    EXPECT_EQ(mocks.logindCalls().count(QLatin1String(PowerOffCall)), 1);
+    // The mark is written just after Start, so the deadline is a little
+    // under five seconds after it. The margin is for a loaded machine; the
+    // stop alone would take it past eight.
+    EXPECT_GE(at, 4500);
+    EXPECT_LT(at, 7000);
 }
 
 }  // namespace

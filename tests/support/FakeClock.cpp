@@ -47,6 +47,12 @@ void FakeClock::set(int year, int month, int day, int hour, int minute, int seco
 
 void FakeClock::advanceMs(long long ms)
 {
+    bootMs_ += ms;
+    jumpMs(ms);
+}
+
+void FakeClock::jumpMs(long long ms)
+{
     const long long dayMs = 86400000LL;
     long long total = daysFromCivil(now_.wYear, now_.wMonth, now_.wDay) * dayMs
         + ((now_.wHour * 60LL + now_.wMinute) * 60 + now_.wSecond) * 1000 + now_.wMilliseconds + ms;

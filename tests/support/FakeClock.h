@@ -14,17 +14,26 @@ public:
     }
 
     platform::SystemTime localTime() const override { return now_; }
+    std::int64_t sinceBootMs() const override { return bootMs_; }
 
-    // Sets the date and time; the day of week is worked out from the date.
+    // Sets the date and time as a user or a time zone change would: the
+    // time since boot stays where it is. The day of week is worked out
+    // from the date.
     void set(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0);
 
-    // Moves the clock on by a number of milliseconds, across days, months
-    // and years as needed.
+    // Lets a number of milliseconds pass, across days, months and years as
+    // needed: the local time and the time since boot move together, as
+    // through a stall or a sleep.
     void advanceMs(long long ms);
     void advanceDays(int days) { advanceMs(days * 86400000LL); }
 
+    // Moves only the local time, forward or back, as setting the clock
+    // does.
+    void jumpMs(long long ms);
+
 private:
     platform::SystemTime now_;
+    std::int64_t bootMs_ = 5000000;
 };
 
 // Puts a clock in place of the system clock for as long as it lives.

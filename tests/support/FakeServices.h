@@ -2,8 +2,10 @@
 
 #include "platform/PowerActions.h"
 #include "platform/ProgramLauncher.h"
+#include "platform/SleepMonitor.h"
 #include "platform/UrlOpener.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,21 @@ public:
         return true;
     }
     std::vector<std::string> opened;
+};
+
+// A computer that wakes when the test says so.
+class FakeSleepMonitor final : public platform::SleepMonitor {
+public:
+    void watch(std::function<void()> onWake) override { onWake_ = std::move(onWake); }
+    bool IsWatched() const { return static_cast<bool>(onWake_); }
+    void wake()
+    {
+        if (onWake_)
+            onWake_();
+    }
+
+private:
+    std::function<void()> onWake_;
 };
 
 }  // namespace testing_support

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/ShutdownLoop.h"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+// When the warning before an action opens, counts and closes. It only
+// decides; the window shows. The warning never holds the action up: it
+// opens a set number of seconds ahead, or at once when less is left, and
+// the action happens on time whatever the user does with it.
+class WarningSchedule {
+public:
+    // Lead times outside this range are brought into it.
+    static constexpr int MaxLeadSeconds = 3600;
+    static constexpr int DefaultLeadSeconds = 30;
+
+    enum class Change { None, Open, Count, Close };
+
+    struct Decision {
+        Change change = Change::None;
+        int secondsLeft = 0;  // for Open and Count
+    };
+
+    // Called on every tick the loop goes on after. `willHappen` is asked
+    // once per coming action, and only when it is close: whether the
+    // schedule allows its day and the action does anything at all.
+    Decision OnTick(const ShutdownLoop::Upcoming& next, int leadSeconds, const std::function<bool()>& willHappen);
+
+    // The loop stopped, or the action was carried out: any warning closes
+    // and the next action gets one of its own.
+    Decision Stop();
+
+    bool IsOpen() const { return openFor_ != None; }
+
+private:
+    Decision Close();
+
+    static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::min();
+
+    std::int64_t openFor_ = None;
+    // The coming action last asked about, so the question is asked once.
+    std::int64_t askedFor_ = None;
+    bool askedAnswer_ = false;
+};

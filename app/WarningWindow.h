@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The small window that says an action is about to happen: which one, when,
+// and a live count of the seconds left. It stays on top, and shows even
+// while the main window is hidden in the notification area. Closing it
+// changes nothing: the action still happens on time.
+class WarningWindow : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString CarryOutNowCaption = QStringLiteral("立即执行");
+    static inline const QString PostponeCaption = QStringLiteral("推迟10分钟");
+    static inline const QString CancelCaption = QStringLiteral("取消");
+
+    explicit WarningWindow(QWidget* parent = nullptr);
+
+    // Shows (or, when already shown, updates) the warning for one action.
+    void Open(const QString& action, const QString& description, const QString& moment, int secondsLeft);
+    void SetSecondsLeft(int secondsLeft);
+
+    QString ActionText() const;
+    QString MomentText() const;
+    QString CountText() const;
+    QPushButton* CarryOutNowButton() const { return carryOutNow_; }
+    QPushButton* PostponeButton() const { return postpone_; }
+    QPushButton* CancelButton() const { return cancel_; }
+
+signals:
+    void carryOutNowClicked();
+    void postponeClicked();
+    void cancelClicked();
+
+private:
+    QLabel* action_ = nullptr;
+    QLabel* moment_ = nullptr;
+    QLabel* count_ = nullptr;
+    QPushButton* carryOutNow_ = nullptr;
+    QPushButton* postpone_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};
