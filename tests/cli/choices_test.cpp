@@ -2,15 +2,12 @@
 // window shows, and that a wrong request changes nothing at all.
 #include "app/CommandLineChoices.h"
 #include "app/VesperDlgFixture.h"
-#include "support/FakeClock.h"
 
 #include <QCheckBox>
 #include <QTest>
 
 namespace {
 
-using testing_support::FakeClock;
-using testing_support::ScopedLocalClock;
 
 class ChoicesTest : public VesperDlgTest {
 protected:
@@ -90,17 +87,13 @@ TEST_F(ChoicesTest, StartRunsTheLoopAfreshAndStopEndsIt)
 
 TEST_F(ChoicesTest, StopAlsoEndsAClockLoopThatRunsOnAfterItsAction)
 {
-    FakeClock clock(2025, 12, 15, 7, 29, 59, 900);
-    ScopedLocalClock useClock(clock);
+    clock_.set(2025, 12, 15, 7, 29, 59, 900);
     withInstalledActions();
     withSettings("[Global]\nTABSel=0\n[Daily]\nType=EveryDay\n");
     open();
 
     ASSERT_EQ(request({"--at", "7:30:00", "--action", "poweroff", "--start"}).status, ExitOk);
-    for (int i = 0; i < 3; ++i) {
-        clock.advanceMs(100);
-        tick();
-    }
+    tick(3);
     ASSERT_EQ(power_.calls.size(), 1u);
     ASSERT_TRUE(dialog_->IsLoopRunning()) << "clock mode carries on for the next day";
 
