@@ -1,8 +1,12 @@
 #include "app/WarningWindow.h"
 
+#include "app/TitleBar.h"
+
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 WarningWindow::WarningWindow(QWidget* parent)
@@ -13,19 +17,23 @@ WarningWindow::WarningWindow(QWidget* parent)
     // must not end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    action_ = new QLabel(this);
+    // The contents sit in a body of fixed width, so that where the window
+    // draws its own title bar, the bar can go above them.
+    body_ = new QWidget(this);
+    body_->setFixedWidth(BodyWidth);
+    action_ = new QLabel(body_);
     action_->setWordWrap(true);
-    moment_ = new QLabel(this);
-    count_ = new QLabel(this);
+    moment_ = new QLabel(body_);
+    count_ = new QLabel(body_);
     QFont countFont = count_->font();
     countFont.setPointSizeF(countFont.pointSizeF() * 1.6);
     countFont.setBold(true);
     count_->setFont(countFont);
     count_->setAlignment(Qt::AlignCenter);
 
-    carryOutNow_ = new QPushButton(CarryOutNowCaption, this);
-    postpone_ = new QPushButton(PostponeCaption, this);
-    cancel_ = new QPushButton(CancelCaption, this);
+    carryOutNow_ = new QPushButton(CarryOutNowCaption, body_);
+    postpone_ = new QPushButton(PostponeCaption, body_);
+    cancel_ = new QPushButton(CancelCaption, body_);
     // Nothing happens on Enter alone: a key pressed while typing elsewhere
     // must not power the computer off early.
     for (QPushButton* button : {carryOutNow_, postpone_, cancel_}) {
@@ -38,11 +46,14 @@ WarningWindow::WarningWindow(QWidget* parent)
     buttons->addWidget(carryOutNow_);
     buttons->addWidget(postpone_);
     buttons->addWidget(cancel_);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(body_);
     layout->addWidget(action_);
     layout->addWidget(moment_);
     layout->addWidget(count_);
     layout->addLayout(buttons);
+
+    FitToBody();
+    TitleBar::AddWhereMissing(this);
 
     connect(carryOutNow_, &QPushButton::clicked, this, &WarningWindow::carryOutNowClicked);
     connect(postpone_, &QPushButton::clicked, this, &WarningWindow::postponeClicked);
@@ -55,8 +66,12 @@ void WarningWindow::Open(const QString& action, const QString& description, cons
                                            : tr("即将执行“%1”：%2").arg(action, description));
     moment_->setText(tr("执行时间：%1").arg(moment));
     SetSecondsLeft(secondsLeft);
+    FitToBody();
     if (!isVisible()) {
-        adjustSize();
+        // In the middle of the screen, where it is seen whatever the main
+        // window is doing; a window manager may place it otherwise.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
         show();
     }
     raise();
@@ -64,7 +79,14 @@ void WarningWindow::Open(const QString& action, const QString& description, cons
 
 void WarningWindow::SetSecondsLeft(int secondsLeft)
 {
-    count_->setText(tr("还剩 %1 秒").arg(secondsLeft));
+    const QString text = tr("还剩 %1 秒").arg(secondsLeft);
+    if (text == count_->text())
+        return;
+    count_->setText(text);
+    // Once a second back on top: without a window manager that keeps it
+    // there, the main window shown after it would cover it.
+    if (isVisible())
+        raise();
 }
 
 QString WarningWindow::ActionText() const
@@ -80,4 +102,10 @@ QString WarningWindow::MomentText() const
 QString WarningWindow::CountText() const
 {
     return count_->text();
+}
+
+void WarningWindow::FitToBody()
+{
+    body_->adjustSize();
+    setFixedSize(body_->width(), body_->y() + body_->height());
 }

@@ -29,12 +29,18 @@ public:
     QPushButton* PostponeButton() const { return postpone_; }
     QPushButton* CancelButton() const { return cancel_; }
 
+    static constexpr int BodyWidth = 340;
+
 signals:
     void carryOutNowClicked();
     void postponeClicked();
     void cancelClicked();
 
 private:
+    // The window takes the height its texts need below the title bar.
+    void FitToBody();
+
+    QWidget* body_ = nullptr;
     QLabel* action_ = nullptr;
     QLabel* moment_ = nullptr;
     QLabel* count_ = nullptr;

@@ -193,6 +193,13 @@ TEST_F(WarningTest, SaysWhatHappensWhenAndCountsTheSecondsDown)
     EXPECT_EQ(warning->CountText(), "还剩 30 秒");
     EXPECT_TRUE(warning->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(dialog_->Icon().LastMessage().contains("关机"));
+    // Everything of it lies inside the window.
+    const QRect inside = warning->rect();
+    for (QWidget* part : std::initializer_list<QWidget*>{warning->CarryOutNowButton(), warning->PostponeButton(),
+                                                         warning->CancelButton()}) {
+        const QRect placed(part->mapTo(warning, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(inside.contains(placed)) << part->objectName().toStdString();
+    }
     tick();
     EXPECT_EQ(warning->CountText(), "还剩 30 秒");
     tick(10);
