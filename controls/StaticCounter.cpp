@@ -65,8 +65,11 @@ void CStaticCounter::SetShownText(const QString& text)
             changed |= CellRect(i);
     }
     text_ = text;
+    // Painted at once rather than through a posted update: the display
+    // changes ten times a second, and each posted update costs the event
+    // loop an extra wake-up of its own.
     if (!changed.isEmpty())
-        update(changed);
+        repaint(changed);
 }
 
 bool CStaticCounter::SameShape(const QString& a, const QString& b) const

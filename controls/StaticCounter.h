@@ -34,9 +34,10 @@ public:
     explicit CStaticCounter(QWidget* parent = nullptr);
     ~CStaticCounter() override;
 
-    // Stores the text and schedules a repaint of the cells whose character
-    // changed (of the whole control when the text changed its shape); the
-    // background is never erased first, the paint covers every pixel.
+    // Stores the text and repaints at once the cells whose character
+    // changed (schedules a repaint of the whole control when the text
+    // changed its shape); the background is never erased first, the paint
+    // covers every pixel.
     void SetShownText(const QString& text);
     const QString& ShownText() const { return text_; }
 

@@ -273,8 +273,8 @@ TEST(LedRepaint, ATickRepaintsOnlyTheCellsThatChangedAndTheScreenMatches)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.text);
         counter.painted.clear();
+        // Painted at once, without waiting for the event loop to come round.
         counter.SetShownText(QString::fromLatin1(step.text));
-        QCoreApplication::processEvents();
         QRect changed;
         for (int cell : step.cells)
             changed |= counter.CellRect(cell);
@@ -284,6 +284,8 @@ TEST(LedRepaint, ATickRepaintsOnlyTheCellsThatChangedAndTheScreenMatches)
             ASSERT_EQ(counter.painted.size(), 1u);
             EXPECT_EQ(counter.painted[0], changed);
         }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(counter.painted.size(), step.cells.empty() ? 0u : 1u);
         // What is on screen after the partial paints is what a full paint
         // draws.
         const QImage onScreen = counter.screen()->grabWindow(counter.winId()).toImage().convertToFormat(QImage::Format_RGB32);
