@@ -125,6 +125,9 @@ TEST_F(DatabaseCopy, LayerErrorsCarryCode1000AndTheirOwnText)
         {"index below 0", [&] { rows.TextAt(-1); }, badIndex},
         {"index at count", [&] { rows.IntAt(rows.ColumnCount(), 0); }, badIndex},
     };
+    // id, aname, run and description: the last of them is still an index.
+    ASSERT_EQ(rows.ColumnCount(), 4);
+    EXPECT_TRUE(rows.TextAt(3).has_value());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         expectFailure(c.fn, CPPSQLITE_ERROR, c.message);

@@ -60,6 +60,13 @@ protected:
         return q.IntOf("n", -1);
     }
 
+    int RowCount()
+    {
+        CppSQLite3DB db;
+        db.Open(File("monthly.db3"), true);
+        return db.Query("select count(*) as n from monthly").IntOf("n", -1);
+    }
+
     // Painting records where each day is, so the page is drawn before a
     // click, as it is on screen.
     QImage Paint(SetMonthlyDlg& page) { return page.Calendar()->grab().toImage(); }
@@ -145,15 +152,30 @@ TEST_F(MonthlyPageTest, ADayStoredTwiceIsTakenOutWhole)
     EXPECT_EQ(RedIn(page, nov20_), 0);
 }
 
-TEST_F(MonthlyPageTest, WithoutADateFormatDaysAreStoredAsDateKeys)
+TEST_F(MonthlyPageTest, DaysAreStoredInTheConfiguredDateFormat)
 {
-    app_.DateFormat.clear();
-    CreateDatabase({});
-    SetMonthlyDlg page(app_);
-    page.show();
-    ClickDay(page, nov20_);
-    EXPECT_EQ(RowsOf("11-20-2025"), 1);
-    EXPECT_EQ(RowsOf(""), 0);
+    struct Case {
+        const char* format;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"%m-%d-%Y", "11-20-2025"},
+        {"%Y.%m.%d", "2025.11.20"},
+        {"", "11-20-2025"},  // without the installed format, as date keys
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        app_.DateFormat = c.format;
+        QFile::remove(QString::fromStdString(File("monthly.db3")));
+        CreateDatabase({});
+        SetMonthlyDlg page(app_);
+        page.show();
+        ClickDay(page, nov20_);
+        EXPECT_EQ(RowsOf(c.stored), 1);
+        EXPECT_EQ(RowCount(), 1);
+        ClickDay(page, nov20_);
+        EXPECT_EQ(RowCount(), 0);
+    }
 }
 
 TEST_F(MonthlyPageTest, ARefusedChangeLeavesPageAndTableInStep)
