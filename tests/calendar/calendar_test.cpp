@@ -2,6 +2,7 @@
 #include "schedule/calendar/MemDC.h"
 #include "support/FakeClock.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -167,6 +169,54 @@ TEST_F(CalendarTest, TotalSizeCoversEveryMonthAndTheButtonRow)
     EXPECT_TRUE(QRect(QPoint(0, 0), total).contains(cal->TodayButtonRect()));
     EXPECT_TRUE(QRect(QPoint(0, 0), total).contains(cal->NoneButtonRect()));
     EXPECT_TRUE(QRect(QPoint(0, 0), total).contains(cal->DayRect(Date(2026, 5, 1))));  // bottom-right month
+}
+
+// Sizes measured as the month cell's formulas say, in the control's own
+// fonts, and every header and day placed from them rather than read back.
+TEST_F(CalendarTest, MonthsAndDaysSitWhereTheirFormulasPutThem)
+{
+    cal->SetLayout(2, 3);
+    const QSize cell = cal->MonthCellSize();  // makes the fonts
+    const QFontMetrics days(*cal->DaysFont().m_pFont), special(*cal->SpecialDaysFont().m_pFont);
+    const QFontMetrics weekday(*cal->WeekdayFont().m_pFont), header(*cal->HeaderFont().m_pFont);
+    int dayWidth = 0;
+    for (int day = 1; day <= 31; ++day)
+        for (const QFontMetrics* fm : {&days, &special})
+            dayWidth = std::max(dayWidth, fm->horizontalAdvance(QString::asprintf("%02d", day)));
+    int letterWidth = 0;
+    for (const char* letter : {"S", "M", "T", "W", "F"})
+        letterWidth = std::max(letterWidth, weekday.horizontalAdvance(QLatin1String(letter)));
+    int headerWidth = 0;
+    for (int year = 2015; year <= 2035; ++year)  // ten years either side of the first month's
+        for (int month = 1; month <= 12; ++month)
+            headerWidth = std::max(headerWidth, header.horizontalAdvance(cal->GetMonthName(month) + ' ' + QString::number(year)));
+    const int D = std::max(dayWidth, letterWidth);
+    const int E = std::max(days.height(), special.height());
+    const int R = weekday.height();
+    const int H = header.height() + 6;
+    const int W = std::max({headerWidth + 30, 7 * letterWidth + 60, 7 * dayWidth + 60});
+    ASSERT_EQ(cell, QSize(W, R + (6 * E + 12) + H + 12));
+
+    // Windows-style rectangles: the right and bottom edges lie outside.
+    auto edges = [](int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); };
+    Paint();
+    for (int c = 0; c < 6; ++c) {
+        SCOPED_TRACE("month cell " + std::to_string(c));
+        const int x = (c % 3) * W, y = (c / 3) * cell.height();
+        EXPECT_EQ(cal->HeaderRect(c), edges(x + 10, y + 1, x + W - 20, y + H - 2));
+        const int x0 = x + W / 2 - (7 * D + 30) / 2;
+        const int top = y + H + R + 4;
+        int drawn = 0;
+        for (int k = 0; k < 42; ++k) {
+            const QRect hit = cal->Cell(c).days[static_cast<std::size_t>(k)].hitArea;
+            if (hit.isEmpty())
+                continue;
+            ++drawn;
+            const int column = x0 + (k % 7) * (D + 5), rowTop = top + (k / 7) * (E + 2);
+            EXPECT_EQ(hit, edges(column - 3, rowTop, column + D + 2, rowTop + E + 2)) << "position " << k;
+        }
+        EXPECT_GE(drawn, 28);
+    }
 }
 
 TEST_F(CalendarTest, LargerFontsMakeLargerMonths)
@@ -587,6 +637,10 @@ TEST_F(CalendarTest, DaysOfOtherMonthsAppearOnlyInTheFirstAndLastCells)
     // The leading days are drawn in the other-month colour, March's own not.
     EXPECT_GT(CountPixels(image, cal->DayRect(Date(2026, 2, 22)), Bluish), 0);
     EXPECT_EQ(CountPixels(image, cal->DayRect(Date(2026, 3, 22)), Bluish), 0);
+
+    // Selected, a leading day is drawn as selected, not in the other-month colour.
+    cal->SelectDate(Date(2026, 2, 22));
+    EXPECT_EQ(CountPixels(Paint(), cal->DayRect(Date(2026, 2, 22)), Bluish), 0);
 }
 
 TEST_F(CalendarTest, SpecialDayWinsOverSelection)

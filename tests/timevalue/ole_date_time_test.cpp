@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -79,6 +80,10 @@ TEST(OleDateTimeDayCount, ConvertsBothWaysAroundDayZeroAndAcrossTheCalendar)
         EXPECT_EQ(fromDays.GetDayOfWeek(), c.dayOfWeek);
         EXPECT_EQ(fromDays.GetDayOfYear(), c.dayOfYear);
         EXPECT_DOUBLE_EQ(at(c.moment).m_dt(), c.days);
+        // The date alone is midnight of that day, on either side of day 0.
+        COleDateTime date;
+        EXPECT_EQ(date.SetDate(c.moment.year, c.moment.month, c.moment.day), 0);
+        EXPECT_DOUBLE_EQ(date.m_dt(), std::trunc(c.days));
     }
 }
 
@@ -96,7 +101,8 @@ TEST(OleDateTimeDayCount, DaysThatDoNotExistLeaveTheValueInvalid)
     const Moment cases[] = {
         {2023, 2, 29, 0, 0, 0}, {1900, 2, 29, 0, 0, 0}, {2024, 4, 31, 0, 0, 0}, {2024, 1, 0, 0, 0, 0},
         {2024, 13, 1, 0, 0, 0}, {99, 12, 31, 0, 0, 0},  {10000, 1, 1, 0, 0, 0}, {2024, 1, 1, 24, 0, 0},
-        {2024, 1, 1, 0, 60, 0}, {2024, 1, 1, 0, 0, 60}, {2024, 1, 1, -1, 0, 0},
+        {2024, 1, 1, 0, 60, 0}, {2024, 1, 1, 0, 0, 60}, {2024, 1, 1, -1, 0, 0}, {2024, 1, 1, 0, -1, 0},
+        {2024, 1, 1, 0, 0, -1},
     };
     for (const Moment& m : cases) {
         SCOPED_TRACE(testing::Message() << m.year << '-' << m.month << '-' << m.day << ' ' << m.hour << ':'
@@ -107,6 +113,7 @@ TEST(OleDateTimeDayCount, DaysThatDoNotExistLeaveTheValueInvalid)
         EXPECT_EQ(value.GetStatus(), COleDateTime::invalid);
         EXPECT_EQ(value.m_dt(), before);
         EXPECT_EQ(value.GetYear(), -1);
+        EXPECT_EQ(value.GetDay(), -1);
         EXPECT_EQ(value.GetDayOfWeek(), -1);
         EXPECT_EQ(value.Format("%m-%d-%Y"), "");
     }

@@ -99,6 +99,12 @@ TEST(PreciseTimeCalendar, DaysAndTimePartsCarryPastTheirRange)
     EXPECT_EQ(ticksOf(dateParts(2024, 3, 0)), ticksOf(dateParts(2024, 2, 29)));
     EXPECT_EQ(ticksOf(dateParts(2024, 12, 31, 23, 59, 59, 999, 999, 960)), ticksOf(dateParts(2025, 1, 1)));
     EXPECT_EQ(ticksOf(dateParts(2024, 1, 1, 0, 90)), ticksOf(dateParts(2024, 1, 1, 1, 30)));
+    // Every month of a common year ends the day before the next one begins.
+    const int monthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int month = 1; month <= 12; ++month) {
+        const std::int64_t next = month < 12 ? ticksOf(dateParts(2023, month + 1, 1)) : ticksOf(dateParts(2024, 1, 1));
+        EXPECT_EQ(ticksOf(dateParts(2023, month, monthLength[month - 1])) + kTicksPerDay, next) << "month " << month;
+    }
     // Nanoseconds round to the nearest tick.
     const std::int64_t start = ticksOf(dateParts(2024, 1, 1));
     EXPECT_EQ(ticksOf(dateParts(2024, 1, 1, 0, 0, 0, 0, 0, 149)) - start, 1);
@@ -125,6 +131,9 @@ TEST(PreciseTimeCalendar, PartsOutsideTheCountFailAndWriteNothing)
 TEST(PreciseTimeCalendar, TicksToPartsReadsTheMagnitudeOfAnyCount)
 {
     EXPECT_EQ(TicksToParts(-kTicksPerHour).hour, 1);
+    // The smallest negative count is one tick, not the largest count.
+    EXPECT_EQ(TicksToParts(-1).year, 1601);
+    EXPECT_EQ(TicksToParts(-1).nanosecond, 100);
     const PreciseTimeParts extreme = TicksToParts(INT64_MIN);
     EXPECT_GT(extreme.year, 30000);
     EXPECT_GE(extreme.dayOfWeek, 1);
