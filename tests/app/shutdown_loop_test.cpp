@@ -81,9 +81,9 @@ TEST(CountdownLoop, TicksAFewMillisecondsOffStillShowTheirTenth)
 {
     Countdown countdown;
     countdown.start(0, 0, 1);
-    EXPECT_EQ(countdown.tick(97).text, "00:00:00.899");   // early
+    EXPECT_EQ(countdown.tick(95).text, "00:00:00.899");   // early
     EXPECT_EQ(countdown.tick(106).text, "00:00:00.799");  // late
-    countdown.tick(100 * 7 - 3);
+    countdown.tick(100 * 7 - 4);
     EXPECT_EQ(countdown.tick(100).step, Step::CountdownDone);  // 3 ms before the deadline
 }
 
@@ -263,6 +263,7 @@ TEST(ClockLoop, AConfiguredSecondNoTickSawFiresOnceOnTheNextTickWithThatMomentsD
         {23, 0, 0, 22, 59, 58, 6000, "2026-12-15 23:00:00", 4000},
         // A gap across midnight asks about the day the moment belonged to.
         {23, 59, 59, 23, 59, 58, 4000, "2026-12-15 23:59:59", 3000},
+        {0, 0, 0, 23, 59, 58, 4000, "2026-12-16 00:00:00", 2000},
         // Just within the grace.
         {23, 0, 0, 22, 59, 58, 2000 + ShutdownLoop::GraceMs, "2026-12-15 23:00:00", ShutdownLoop::GraceMs},
     };
