@@ -1,6 +1,7 @@
 #include "app/VesperDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/FiringTexts.h"
 #include "app/PowerDispatch.h"
 #include "app/TitleBar.h"
 #include "app/WarningWindow.h"
@@ -55,39 +56,6 @@ QList<QPixmap> imageStrip(const QString& resource, int width)
 QTime clampedTime(int hours, int minutes, int seconds)
 {
     return QTime(std::clamp(hours, 0, 23), std::clamp(minutes, 0, 59), std::clamp(seconds, 0, 59));
-}
-
-QString timeOfDayText(const platform::SystemTime& t)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(t.wHour, 2, 10, QLatin1Char('0'))
-        .arg(t.wMinute, 2, 10, QLatin1Char('0'))
-        .arg(t.wSecond, 2, 10, QLatin1Char('0'));
-}
-
-QString dateTimeText(const platform::SystemTime& t)
-{
-    return QStringLiteral("%1-%2-%3 ")
-               .arg(t.wYear, 4, 10, QLatin1Char('0'))
-               .arg(t.wMonth, 2, 10, QLatin1Char('0'))
-               .arg(t.wDay, 2, 10, QLatin1Char('0'))
-        + timeOfDayText(t);
-}
-
-QString durationText(std::int64_t ms)
-{
-    const std::int64_t seconds = ms / 1000;
-    const std::int64_t days = seconds / 86400, hours = seconds / 3600 % 24, minutes = seconds / 60 % 60;
-    QString text;
-    if (days > 0)
-        text += QObject::tr("%1 天").arg(days);
-    if (hours > 0)
-        text += QObject::tr("%1 小时").arg(hours);
-    if (minutes > 0 && days == 0)
-        text += QObject::tr("%1 分").arg(minutes);
-    if (text.isEmpty())
-        text = QObject::tr("%1 秒").arg(seconds);
-    return text;
 }
 
 }  // namespace
@@ -609,16 +577,7 @@ void CVesperDlg::OnTimer(int id)
 
 void CVesperDlg::ReportMissed(const ShutdownLoop::Tick& tick, bool countdown)
 {
-    const QString action = actions_->currentText();
-    const QString when = dateTimeText(tick.moment);
-    const QString late = durationText(tick.lateMs);
-    const QString text = countdown
-        ? tr("倒计时本应在 %1 结束并执行“%2”，但那时电脑在睡眠或程序没有运行，现已晚了 %3。\n"
-             "为免意外，未执行该动作，倒计时已停止。")
-              .arg(when, action, late)
-        : tr("“%2”本应在 %1 执行，但那时电脑在睡眠、程序没有运行或时钟被调快了，现已晚了 %3。\n"
-             "为免意外，这一次未执行该动作；之后的计划照常执行。")
-              .arg(when, action, late);
+    const QString text = MissedActionText(countdown, actions_->currentText(), tick.moment, tick.lateMs);
     ShowNotice(text);
     icon_.ShowMessage(tr("Vesper：已错过动作"), text);
 }
@@ -660,7 +619,7 @@ void CVesperDlg::UpdateWarning()
             connect(warningWindow_.get(), &WarningWindow::postponeClicked, this, &CVesperDlg::OnPostpone);
             connect(warningWindow_.get(), &WarningWindow::cancelClicked, this, &CVesperDlg::OnPause);
         }
-        const QString moment = timeOfDayText(next.moment);
+        const QString moment = TimeOfDayText(next.moment);
         warningWindow_->Open(name, description, moment, decision.secondsLeft);
         icon_.ShowMessage(tr("Vesper：即将执行“%1”").arg(name),
                           tr("将在 %1 执行，还剩 %2 秒。").arg(moment).arg(decision.secondsLeft));
@@ -736,7 +695,7 @@ void CVesperDlg::UpdateTitle()
             t.wMinute = static_cast<std::uint16_t>(rounded / 60 % 60);
             t.wSecond = static_cast<std::uint16_t>(rounded % 60);
         }
-        title += QStringLiteral(" - %1 %2").arg(actions_->currentText(), timeOfDayText(t));
+        title += QStringLiteral(" - %1 %2").arg(actions_->currentText(), TimeOfDayText(t));
     }
     setWindowTitle(title);
 }
