@@ -48,3 +48,15 @@ QString MissedActionText(bool countdown, const QString& action, const platform::
                       "为免意外，这一次未执行该动作；之后的计划照常执行。")
               .arg(when, action, late);
 }
+
+QString RunningTitle(const QString& action, platform::SystemTime moment, bool countdown)
+{
+    if (countdown) {
+        platform::SystemTime& t = moment;
+        const int rounded = (t.wHour * 3600 + t.wMinute * 60 + t.wSecond + (t.wMilliseconds >= 500 ? 1 : 0)) % 86400;
+        t.wHour = static_cast<std::uint16_t>(rounded / 3600);
+        t.wMinute = static_cast<std::uint16_t>(rounded / 60 % 60);
+        t.wSecond = static_cast<std::uint16_t>(rounded % 60);
+    }
+    return QStringLiteral("Vesper - %1 %2").arg(action, TimeOfDayText(moment));
+}

@@ -21,3 +21,8 @@ QString DurationText(std::int64_t ms);
 // came due `lateMs` ago, at `moment`.
 QString MissedActionText(bool countdown, const QString& action, const platform::SystemTime& moment,
                          std::int64_t lateMs);
+
+// The window's title while the loop runs: "Vesper - 关机 23:00:00". A
+// countdown's moment is rounded to the nearest second: it is worked out
+// from two clocks and may sit a millisecond either side.
+QString RunningTitle(const QString& action, platform::SystemTime moment, bool countdown);

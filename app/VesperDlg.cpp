@@ -1,6 +1,7 @@
 #include "app/VesperDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/ActionWarning.h"
 #include "app/FiringTexts.h"
 #include "app/PowerDispatch.h"
 #include "app/TitleBar.h"
@@ -125,6 +126,10 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
         loop_.TimeLeft(countdown, shutdownH_, shutdownM_, shutdownS_, platform::localClock(), minutes, seconds);
         return std::make_pair(minutes, seconds);
     });
+    warning_.SetWindowIcon(windowIcon_);
+    connect(&warning_, &ActionWarning::carryOutNowClicked, this, &CVesperDlg::OnCarryOutNow);
+    connect(&warning_, &ActionWarning::postponeClicked, this, &CVesperDlg::OnPostpone);
+    connect(&warning_, &ActionWarning::cancelClicked, this, &CVesperDlg::OnPause);
     connect(&icon_, &NotificationIcon::showWindowRequested, this, [this] {
         showNormal();
         raise();
@@ -585,62 +590,30 @@ void CVesperDlg::ReportMissed(const ShutdownLoop::Tick& tick, bool countdown)
 void CVesperDlg::UpdateWarning()
 {
     const bool countdown = isCountdown_ == "1";
-    const platform::Clock& clock = platform::localClock();
-    const ShutdownLoop::Upcoming next = loop_.Next(countdown, shutdownH_, shutdownM_, shutdownS_, clock);
-    QString name, description;
-    const WarningSchedule::Decision decision = warning_.OnTick(next, warnSeconds_, [&] {
+    const ShutdownLoop::Upcoming next =
+        loop_.Next(countdown, shutdownH_, shutdownM_, shutdownS_, platform::localClock());
+    warning_.Update(next, warnSeconds_, [&]() -> std::optional<ActionWarning::Action> {
         if (!countdown && !next.postponed && !IsScheduledOn(currentPage_, next.moment))
-            return false;
+            return std::nullopt;
         const int selected = actions_->currentIndex();
         if (selected < 0)
-            return false;
-        name = actions_->itemText(selected);
+            return std::nullopt;
+        const QString name = actions_->itemText(selected);
         ActionRow row;
         bool found = false;
         if (!LookUpAction(name.toStdString(), row, found, tr("\n无法提前提醒。")) || !found)
-            return false;
+            return std::nullopt;
         // The rows that do nothing are how a user tries the timer out: no
         // warning for them.
         if (row.id >= FirstIdleAction && row.id <= LastIdleAction)
-            return false;
-        description = QString::fromStdString(row.description);
-        return true;
+            return std::nullopt;
+        return ActionWarning::Action{name, QString::fromStdString(row.description)};
     });
-    switch (decision.change) {
-    case WarningSchedule::Change::None:
-        break;
-    case WarningSchedule::Change::Open: {
-        if (name.isEmpty())
-            name = actions_->currentText();
-        if (!warningWindow_) {
-            warningWindow_ = std::make_unique<WarningWindow>();
-            warningWindow_->setWindowIcon(windowIcon_);
-            connect(warningWindow_.get(), &WarningWindow::carryOutNowClicked, this, &CVesperDlg::OnCarryOutNow);
-            connect(warningWindow_.get(), &WarningWindow::postponeClicked, this, &CVesperDlg::OnPostpone);
-            connect(warningWindow_.get(), &WarningWindow::cancelClicked, this, &CVesperDlg::OnPause);
-        }
-        const QString moment = TimeOfDayText(next.moment);
-        warningWindow_->Open(name, description, moment, decision.secondsLeft);
-        icon_.ShowMessage(tr("Vesper：即将执行“%1”").arg(name),
-                          tr("将在 %1 执行，还剩 %2 秒。").arg(moment).arg(decision.secondsLeft));
-        break;
-    }
-    case WarningSchedule::Change::Count:
-        if (warningWindow_)
-            warningWindow_->SetSecondsLeft(decision.secondsLeft);
-        break;
-    case WarningSchedule::Change::Close:
-        if (warningWindow_)
-            warningWindow_->hide();
-        break;
-    }
 }
 
 void CVesperDlg::CloseWarning()
 {
-    warning_.Stop();
-    if (warningWindow_)
-        warningWindow_->hide();
+    warning_.Close();
 }
 
 void CVesperDlg::OnCarryOutNow()
@@ -684,20 +657,7 @@ void CVesperDlg::UpdateTitle()
         return;
     titleKey_ = key;
 
-    QString title = QStringLiteral("Vesper");
-    if (running) {
-        platform::SystemTime& t = next.moment;
-        if (countdown) {
-            // To the nearest second: the deadline's local time is worked out
-            // from two clocks and may sit a millisecond either side.
-            const int rounded = (t.wHour * 3600 + t.wMinute * 60 + t.wSecond + (t.wMilliseconds >= 500 ? 1 : 0)) % 86400;
-            t.wHour = static_cast<std::uint16_t>(rounded / 3600);
-            t.wMinute = static_cast<std::uint16_t>(rounded / 60 % 60);
-            t.wSecond = static_cast<std::uint16_t>(rounded % 60);
-        }
-        title += QStringLiteral(" - %1 %2").arg(actions_->currentText(), TimeOfDayText(t));
-    }
-    setWindowTitle(title);
+    setWindowTitle(running ? RunningTitle(actions_->currentText(), next.moment, countdown) : QStringLiteral("Vesper"));
 }
 
 bool CVesperDlg::IsScheduledToday(int page)

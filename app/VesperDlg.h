@@ -2,7 +2,7 @@
 
 #include "app/NotificationIcon.h"
 #include "app/ShutdownLoop.h"
-#include "app/WarningSchedule.h"
+#include "app/ActionWarning.h"
 #include "schedule/ProblemNotice.h"
 #include "storage/CppSQLite3.h"
 
@@ -85,7 +85,7 @@ public:
     void OnPause();
 
     // The warning before the action, or null before the first one.
-    WarningWindow* Warning() const { return warningWindow_.get(); }
+    WarningWindow* Warning() const { return warning_.Window(); }
     int WarnSeconds() const { return warnSeconds_; }
 
     // The control of the main window's template with this id.
@@ -209,13 +209,13 @@ private:
     TitleKey titleKey_;
 
     int warnSeconds_ = WarningSchedule::DefaultLeadSeconds;
-    WarningSchedule warning_;
-    std::unique_ptr<WarningWindow> warningWindow_;
     // The notification icon keeps the running, paused and icon-in-use
     // flags and the animation frame; its own timer steps the animation.
     NotificationIcon icon_;
 
     QIcon windowIcon_;
+    // After the icon, whose notification area it uses.
+    ActionWarning warning_{icon_};
     ProblemNotice notice_{this};
     std::string lastMonthlyProblem_;
 };
