@@ -1,6 +1,6 @@
 #include "app/ActionWarning.h"
 
-#include "app/FiringTexts.h"
+#include "firing/FiringTexts.h"
 #include "app/NotificationIcon.h"
 #include "app/WarningWindow.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ShutdownLoop.h"
-#include "app/WarningSchedule.h"
+#include "firing/ShutdownLoop.h"
+#include "firing/WarningSchedule.h"
 
 #include <QIcon>
 #include <QObject>

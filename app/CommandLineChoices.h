@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CommandLine.h"
-#include "app/SingleInstance.h"
+#include "cli/CommandLine.h"
+#include "cli/SingleInstance.h"
 
 #include <string>
 #include <vector>

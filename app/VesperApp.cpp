@@ -1,7 +1,7 @@
 #include "app/VesperApp.h"
 
 #include "app/CommandLineChoices.h"
-#include "app/SingleInstance.h"
+#include "cli/SingleInstance.h"
 #include "app/VesperDlg.h"
 #include "platform/ExecutablePath.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/AboutDlg.h"
 #include "app/ActionWarning.h"
-#include "app/FiringTexts.h"
-#include "app/PowerDispatch.h"
+#include "firing/FiringTexts.h"
+#include "firing/PowerDispatch.h"
 #include "app/TitleBar.h"
 #include "app/WarningWindow.h"
 #include "controls/ComboBoxSuper.h"

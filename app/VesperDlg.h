@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/NotificationIcon.h"
-#include "app/ShutdownLoop.h"
+#include "firing/ShutdownLoop.h"
 #include "app/ActionWarning.h"
 #include "schedule/ProblemNotice.h"
 #include "storage/CppSQLite3.h"

@@ -5,7 +5,7 @@
 // Every figure comes from the program's own classes on Qt's offscreen
 // platform, with data files built in temporary folders.
 
-#include "app/ShutdownLoop.h"
+#include "firing/ShutdownLoop.h"
 #include "app/VesperDlg.h"
 #include "controls/ComboBoxSuper.h"
 #include "controls/StaticCounter.h"

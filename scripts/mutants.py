@@ -27,6 +27,8 @@ DEFAULT_SUITES = [
     (r"^controls/XTabCtrl", "tabs_tests"),
     (r"^controls/ComboBoxSuper", "combo_tests"),
     (r"^controls/HyperLink", "link_tests"),
+    (r"^firing/", "app_tests"),
+    (r"^cli/", "cli_tests"),
     (r"^app/", "app_tests"),
 ]
 

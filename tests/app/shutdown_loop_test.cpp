@@ -1,4 +1,4 @@
-#include "app/ShutdownLoop.h"
+#include "firing/ShutdownLoop.h"
 #include "support/FakeClock.h"
 
 #include <gtest/gtest.h>

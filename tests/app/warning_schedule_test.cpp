@@ -1,4 +1,4 @@
-#include "app/WarningSchedule.h"
+#include "firing/WarningSchedule.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // data files into folders of its own, on the offscreen platform, with a
 // private runtime folder for its socket and, where it is to power off,
 // private buses whose logind is python-dbusmock's.
-#include "app/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "power/DbusMockFixture.h"
 #include "support/TempFolder.h"
 

@@ -1,8 +1,8 @@
 // The channel between a later start and the running instance, without the
 // window: a later start's client runs on a thread of its own while the
 // test's event loop answers as the running instance's would.
-#include "app/CommandLine.h"
-#include "app/SingleInstance.h"
+#include "cli/CommandLine.h"
+#include "cli/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/PowerDispatch.h"
+#include "firing/PowerDispatch.h"
 
 #include "power/Recorders.h"
 

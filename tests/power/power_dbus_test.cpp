@@ -1,4 +1,4 @@
-#include "app/PowerDispatch.h"
+#include "firing/PowerDispatch.h"
 #include "platform/linux/DBusPowerActions.h"
 
 #include "power/DbusMockFixture.h"

@@ -22,7 +22,7 @@ endif()
 set(flags -std=c++17 -Wall -Wextra -I${SOURCE_DIR} -isystem ${sqlite_dir})
 
 set(sources)
-foreach(folder app controls platform schedule storage timevalue)
+foreach(folder app cli controls firing platform schedule storage timevalue)
   file(GLOB_RECURSE found "${SOURCE_DIR}/${folder}/*.cpp")
   list(APPEND sources ${found})
 endforeach()

@@ -1,6 +1,6 @@
-#include "app/SingleInstance.h"
+#include "cli/SingleInstance.h"
 
-#include "app/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "platform/LocalChannel.h"
 
 #include <QCryptographicHash>

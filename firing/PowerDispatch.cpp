@@ -1,4 +1,4 @@
-#include "app/PowerDispatch.h"
+#include "firing/PowerDispatch.h"
 
 platform::ActionResult PerformActionById(int id, const std::string& run, bool force, platform::PowerActions& power,
                                          platform::ProgramLauncher& launcher)

@@ -1,4 +1,4 @@
-#include "app/ShutdownLoop.h"
+#include "firing/ShutdownLoop.h"
 
 #include "timevalue/CivilCalendar.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ShutdownLoop.h"
+#include "firing/ShutdownLoop.h"
 
 #include <cstdint>
 #include <functional>

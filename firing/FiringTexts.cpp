@@ -1,4 +1,4 @@
-#include "app/FiringTexts.h"
+#include "firing/FiringTexts.h"
 
 #include <QObject>
 
