@@ -1,22 +1,19 @@
 #pragma once
 
-#include "firing/ShutdownLoop.h"
 #include "firing/WarningSchedule.h"
 
 #include <QIcon>
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 class NotificationIcon;
 class WarningWindow;
 
-// The warning before an action as the user meets it: the schedule that says
-// when, the window that shows it and the notification area's message. The
-// main window hands it the coming action on every tick and acts on its
+// The warning before an action as the user meets it: the window that shows
+// it and the notification area's message. When it opens and counts is the
+// firing plan's to say; the main window hands that on and acts on the
 // buttons.
 class ActionWarning : public QObject {
     Q_OBJECT
@@ -25,16 +22,15 @@ public:
         QString name;
         QString description;
     };
-    // Asked once per coming action, when it is close: the action to warn of,
-    // or nothing when it will not happen or does nothing.
-    using ActionSource = std::function<std::optional<Action>()>;
 
     explicit ActionWarning(NotificationIcon& icon, QObject* parent = nullptr);
-
-    void SetWindowIcon(const QIcon& icon) { windowIcon_ = icon; }
     ~ActionWarning() override;
 
-    void Update(const ShutdownLoop::Upcoming& next, int leadSeconds, const ActionSource& action);
+    void SetWindowIcon(const QIcon& icon) { windowIcon_ = icon; }
+
+    // `moment` is the coming action's time as the user is told it; `action`
+    // is shown when the warning opens.
+    void Apply(const WarningSchedule::Decision& decision, const QString& moment, const Action& action);
     void Close();
 
     // The window, or null before the first warning.
@@ -46,9 +42,7 @@ signals:
     void cancelClicked();
 
 private:
-    WarningSchedule schedule_;
     std::unique_ptr<WarningWindow> window_;
     NotificationIcon& icon_;
     QIcon windowIcon_;
-    Action shown_;
 };

@@ -121,11 +121,13 @@ Answer Apply(CVesperDlg& window, const CommandLineOptions& options, const std::s
     case CommandLineOptions::Loop::Keep:
         break;
     case CommandLineOptions::Loop::Start:
-        // Start is greyed while the loop runs: Pause first, as the user
-        // would, so that the loop starts afresh with what was just chosen.
-        if (!start->isEnabled() && pause->isEnabled())
-            pause->click();
-        start->click();
+        // Start is greyed while the loop runs. The loop starts afresh with
+        // what was just chosen, without the stop that Pause would put in
+        // between: a moment due in it, or an action put off, still comes.
+        if (window.IsLoopRunning())
+            window.OnStart();
+        else
+            start->click();
         if (!window.IsLoopRunning())
             return {ExitFailed, Both(QStringLiteral("无法开始计时"), QStringLiteral("the loop did not start"))};
         break;

@@ -92,10 +92,10 @@ int CVesperApp::Main(int& argc, char** argv)
     return Run(parsed.options, &instance);
 }
 
-int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance)
+int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance, const VesperServices* services)
 {
     const std::string databasePath = DatabasePath();
-    CVesperDlg dialog(*this);
+    CVesperDlg dialog(*this, services ? *services : VesperServices::system());
     if (instance) {
         instance->SetHandler([&dialog, &databasePath](const QStringList& arguments) {
             return CommandLineChoices::HandleRequest(dialog, arguments, databasePath);
@@ -105,14 +105,14 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance)
     if (applied.status != ExitOk)
         Report(applied);
 
-    if (options.window == CommandLineOptions::Window::Hide) {
-        // Run modally, the window would be shown.
-        QEventLoop loop;
-        QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-    } else {
-        dialog.exec();
-    }
+    // The window is not run modally: a modal window would block every
+    // other window of the program, the warning before an action among
+    // them, whose buttons must answer whatever the main window does.
+    if (options.window != CommandLineOptions::Window::Hide)
+        dialog.show();
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    loop.exec();
     if (instance)
         instance->SetHandler(nullptr);
     return applied.status;

@@ -7,6 +7,7 @@
 #include <string>
 
 class SingleInstance;
+struct VesperServices;
 
 // The application object: finds the folder of the executable, points the
 // settings at config.ini there and runs the main window until it closes.
@@ -30,11 +31,12 @@ public:
     // Folder, settings path and date format, from the executable's path.
     void Configure(const std::string& executablePath, char separator);
 
+    // Runs the window with the command line's choices made on it (their
+    // action checked already) until it closes; requests of later starts
+    // reach it through instance while it runs. The operating system's
+    // services are used unless `services` says otherwise.
+    int Run(const CommandLineOptions& options, SingleInstance* instance, const VesperServices* services = nullptr);
+
 private:
     std::string DatabasePath() const;
-
-    // Runs the window with the command line's choices made on it (their
-    // action checked already); requests of later starts reach it through
-    // instance while it runs.
-    int Run(const CommandLineOptions& options, SingleInstance* instance);
 };

@@ -72,7 +72,12 @@ VesperServices VesperServices::system()
 }
 
 CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent)
-    : QDialog(parent), app_(app), services_(services), icon_(this)
+    : QDialog(parent),
+      app_(app),
+      services_(services),
+      plan_(platform::localClock(),
+            [this](const platform::SystemTime& day) { return IsScheduledOn(currentPage_, day); }),
+      icon_(this)
 {
     windowIcon_ = QIcon(QStringLiteral(":/vesper/icons/128.png"));
     windowIcon_.addFile(QStringLiteral(":/vesper/icons/128-256.png"));
@@ -121,11 +126,16 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
     connect(ControlAs<QPushButton>(IDC_PROMOTION), &QPushButton::clicked, this, &CVesperDlg::OnPromotion);
 
     icon_.SetTimeLeftSource([this] {
-        int minutes = 0, seconds = 0;
-        const bool countdown = isCountdown_ == "1";
-        loop_.TimeLeft(countdown, shutdownH_, shutdownM_, shutdownS_, platform::localClock(), minutes, seconds);
-        return std::make_pair(minutes, seconds);
+        const FiringPlan::Upcoming next = plan_.Next();
+        const std::int64_t left = next.scheduled ? std::max<std::int64_t>(0, next.msLeft / 1000) : 0;
+        return std::make_pair(static_cast<int>(left / 60), static_cast<int>(left % 60));
     });
+    plan_.SetWarnQuestion([this] { return ActionWarns(); });
+    for (SchedulePage* page : {dailyPage_, weeklyPage_, monthlyPage_, yearlyPage_})
+        connect(page, &SchedulePage::ruleChanged, this, [this] {
+            plan_.ScheduleChanged();
+            UpdateTitle();
+        });
     warning_.SetWindowIcon(windowIcon_);
     connect(&warning_, &ActionWarning::carryOutNowClicked, this, &CVesperDlg::OnCarryOutNow);
     connect(&warning_, &ActionWarning::postponeClicked, this, &CVesperDlg::OnPostpone);
@@ -212,6 +222,7 @@ void CVesperDlg::OnInitDialog()
         QString::fromStdString(settings.ReadText("Global", "WarnSeconds")).trimmed().toLongLong(&leadIsNumber);
     warnSeconds_ = leadIsNumber ? static_cast<int>(std::clamp<long long>(lead, 0, WarningSchedule::MaxLeadSeconds))
                                 : WarningSchedule::DefaultLeadSeconds;
+    plan_.SetLeadSeconds(warnSeconds_);
 
     databasePath_ = app_.Folder + platform::pathSeparator() + "d.db3";
     FillActionList();
@@ -304,6 +315,7 @@ void CVesperDlg::ReadTimes()
 {
     ReadTime("CountdownTime", 0, 45, 0, countdownPicker_, countdownH_, countdownM_, countdownS_);
     ReadTime("AutoShutdownTime", 23, 0, 0, shutdownPicker_, shutdownH_, shutdownM_, shutdownS_);
+    plan_.SetTimeOfDay(shutdownH_, shutdownM_, shutdownS_);
 }
 
 void CVesperDlg::ReadTime(const std::string& key, int defaultH, int defaultM, int defaultS, QTimeEdit* picker,
@@ -380,6 +392,8 @@ void CVesperDlg::SetTabsEnabled(bool enabled)
 void CVesperDlg::OnShutdownTimeChanged()
 {
     StoreTime("AutoShutdownTime", shutdownPicker_, shutdownH_, shutdownM_, shutdownS_);
+    plan_.SetTimeOfDay(shutdownH_, shutdownM_, shutdownS_);
+    UpdateTitle();
 }
 
 void CVesperDlg::OnCountdownTimeChanged()
@@ -415,6 +429,7 @@ void CVesperDlg::OnCountdownClicked()
     startButton_->setEnabled(true);
     pauseButton_->setEnabled(false);
     loopTimer_.stop();
+    plan_.Stop();
     CloseWarning();
     UpdateTitle();
 
@@ -444,6 +459,7 @@ void CVesperDlg::OnTabClicked()
     app_.Settings.WriteText("Global", "TABSel", std::to_string(tabs_->GetCurSel()).c_str());
     notice_.CheckWrite(app_.Settings);
     currentPage_ = tabs_->GetCurSel();
+    plan_.ScheduleChanged();
 }
 
 void CVesperDlg::OnActionChosen(int index)
@@ -504,9 +520,9 @@ void CVesperDlg::OnAddAction()
 
 void CVesperDlg::OnStart()
 {
-    const platform::Clock& clock = platform::localClock();
     display_->MakeVisible();
-    const std::string text = loop_.Start(isCountdown_ == "1", countdownH_, countdownM_, countdownS_, clock);
+    const bool countdown = isCountdown_ == "1";
+    const std::string text = plan_.Start(countdown, countdownH_, countdownM_, countdownS_);
     display_->SetShownText(QString::fromStdString(text));
     loopTimer_.start();
     icon_.OnStart();
@@ -528,11 +544,14 @@ void CVesperDlg::OnStart()
     // Less time left than the warning's lead: it opens now.
     UpdateWarning();
     UpdateTitle();
+    if (!countdown && !plan_.Next().scheduled)
+        ShowNotice(UnscheduledText());
 }
 
 void CVesperDlg::OnPause()
 {
     loopTimer_.stop();
+    plan_.Stop();
     CloseWarning();
     icon_.OnPause();
     pauseButton_->setEnabled(false);
@@ -546,27 +565,25 @@ void CVesperDlg::OnTimer(int id)
     // A tick already queued when the loop stopped finds nothing to do.
     if (id != LoopTimerId || !loopTimer_.isActive())
         return;
-    const bool countdown = isCountdown_ == "1";
-    const ShutdownLoop::Tick tick =
-        loop_.OnTick(countdown, shutdownH_, shutdownM_, shutdownS_, platform::localClock(),
-                     [this](const platform::SystemTime& day) { return IsScheduledOn(currentPage_, day); });
+    const bool countdown = plan_.IsCountdown();
+    const FiringPlan::Tick tick = plan_.OnTick();
     switch (tick.step) {
-    case ShutdownLoop::Step::Show:
+    case FiringPlan::Step::Show:
         display_->SetShownText(QString::fromStdString(tick.text));
         break;
-    case ShutdownLoop::Step::Hold:
+    case FiringPlan::Step::Hold:
         break;
-    case ShutdownLoop::Step::CountdownDone:
+    case FiringPlan::Step::CountdownDone:
         loopTimer_.stop();
         CloseWarning();
         icon_.OnCountdownDone();
         PerformAction();
         break;
-    case ShutdownLoop::Step::Fire:
+    case FiringPlan::Step::Fire:
         CloseWarning();
         PerformAction();
         break;
-    case ShutdownLoop::Step::Missed:
+    case FiringPlan::Step::Missed:
         CloseWarning();
         if (countdown) {
             // Stopped as Pause stops it: the user decides what now.
@@ -580,35 +597,43 @@ void CVesperDlg::OnTimer(int id)
     UpdateTitle();
 }
 
-void CVesperDlg::ReportMissed(const ShutdownLoop::Tick& tick, bool countdown)
+void CVesperDlg::ReportMissed(const FiringPlan::Tick& tick, bool countdown)
 {
     const QString text = MissedActionText(countdown, actions_->currentText(), tick.moment, tick.lateMs);
     ShowNotice(text);
     icon_.ShowMessage(tr("Vesper：已错过动作"), text);
 }
 
+bool CVesperDlg::ActionWarns()
+{
+    const int selected = actions_->currentIndex();
+    if (selected < 0)
+        return false;
+    const QString name = actions_->itemText(selected);
+    ActionRow row;
+    bool found = false;
+    if (!LookUpAction(name.toStdString(), row, found, tr("\n无法提前提醒。")) || !found)
+        return false;
+    // The rows that do nothing are how a user tries the timer out: no
+    // warning for them.
+    if (row.id >= FirstIdleAction && row.id <= LastIdleAction)
+        return false;
+    warnedAction_ = ActionWarning::Action{name, QString::fromStdString(row.description)};
+    return true;
+}
+
+QString CVesperDlg::NextMomentText(const FiringPlan::Upcoming& next) const
+{
+    return MomentText(next.moment, platform::localClock().localTime());
+}
+
 void CVesperDlg::UpdateWarning()
 {
-    const bool countdown = isCountdown_ == "1";
-    const ShutdownLoop::Upcoming next =
-        loop_.Next(countdown, shutdownH_, shutdownM_, shutdownS_, platform::localClock());
-    warning_.Update(next, warnSeconds_, [&]() -> std::optional<ActionWarning::Action> {
-        if (!countdown && !next.postponed && !IsScheduledOn(currentPage_, next.moment))
-            return std::nullopt;
-        const int selected = actions_->currentIndex();
-        if (selected < 0)
-            return std::nullopt;
-        const QString name = actions_->itemText(selected);
-        ActionRow row;
-        bool found = false;
-        if (!LookUpAction(name.toStdString(), row, found, tr("\n无法提前提醒。")) || !found)
-            return std::nullopt;
-        // The rows that do nothing are how a user tries the timer out: no
-        // warning for them.
-        if (row.id >= FirstIdleAction && row.id <= LastIdleAction)
-            return std::nullopt;
-        return ActionWarning::Action{name, QString::fromStdString(row.description)};
-    });
+    const WarningSchedule::Decision decision = plan_.Warning();
+    if (decision.change == WarningSchedule::Change::Open)
+        warning_.Apply(decision, NextMomentText(plan_.Next()), warnedAction_);
+    else
+        warning_.Apply(decision, QString(), warnedAction_);
 }
 
 void CVesperDlg::CloseWarning()
@@ -618,15 +643,14 @@ void CVesperDlg::CloseWarning()
 
 void CVesperDlg::OnCarryOutNow()
 {
-    if (!loopTimer_.isActive())
+    if (!plan_.IsRunning())
         return;
-    const bool countdown = isCountdown_ == "1";
     CloseWarning();
-    if (countdown) {
+    if (!plan_.CarryOutNow())
+        return;
+    if (!plan_.IsRunning()) {
         loopTimer_.stop();
         icon_.OnCountdownDone();
-    } else {
-        loop_.CarriedOutEarly(false, loop_.Next(false, shutdownH_, shutdownM_, shutdownS_, platform::localClock()));
     }
     PerformAction();
     UpdateTitle();
@@ -634,11 +658,9 @@ void CVesperDlg::OnCarryOutNow()
 
 void CVesperDlg::OnPostpone()
 {
-    if (!loopTimer_.isActive())
+    if (!plan_.IsRunning())
         return;
-    const bool countdown = isCountdown_ == "1";
-    loop_.Postpone(countdown, loop_.Next(countdown, shutdownH_, shutdownM_, shutdownS_, platform::localClock()),
-                   PostponeMs);
+    plan_.Postpone();
     UpdateWarning();
     UpdateTitle();
 }
@@ -647,17 +669,22 @@ void CVesperDlg::UpdateTitle()
 {
     // Called on every tick: the title is only worked out again when what it
     // names has changed.
-    const bool running = loopTimer_.isActive();
-    const bool countdown = isCountdown_ == "1";
-    ShutdownLoop::Upcoming next;
+    const bool running = plan_.IsRunning();
+    FiringPlan::Upcoming next;
     if (running)
-        next = loop_.Next(countdown, shutdownH_, shutdownM_, shutdownS_, platform::localClock());
-    const TitleKey key{running, countdown, next.key, actions_->currentIndex()};
+        next = plan_.Next();
+    const platform::SystemTime today = platform::localClock().localTime();
+    const std::int64_t day = platform::LocalMs(today) / 86400000;
+    const TitleKey key{running, next.scheduled, next.scheduled ? platform::LocalMs(next.moment) / 1000 : 0, day,
+                       actions_->currentIndex()};
     if (key == titleKey_)
         return;
     titleKey_ = key;
 
-    setWindowTitle(running ? RunningTitle(actions_->currentText(), next.moment, countdown) : QStringLiteral("Vesper"));
+    if (!running)
+        setWindowTitle(QStringLiteral("Vesper"));
+    else
+        setWindowTitle(RunningTitle(actions_->currentText(), next.scheduled ? &next.moment : nullptr, today));
 }
 
 bool CVesperDlg::IsScheduledToday(int page)
@@ -720,8 +747,11 @@ void CVesperDlg::PerformAction()
             }
         }
     }
-    startButton_->setEnabled(true);
-    pauseButton_->setEnabled(false);
+    // Clock mode runs on for the next scheduled day; the buttons say so,
+    // so that Pause can still stop it.
+    const bool running = plan_.IsRunning();
+    startButton_->setEnabled(!running);
+    pauseButton_->setEnabled(running);
 }
 
 bool CVesperDlg::HandleKey(int key)
@@ -785,6 +815,9 @@ void CVesperDlg::contextMenuEvent(QContextMenuEvent* event)
 void CVesperDlg::OnAbout()
 {
     CAboutDlg about(app_.Folder, services_.urlOpener, this);
+    // Modal to this window alone: the warning before an action must stay
+    // clickable while the box is open.
+    about.setWindowModality(Qt::WindowModal);
     about.exec();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/NotificationIcon.h"
-#include "firing/ShutdownLoop.h"
+#include "firing/FiringPlan.h"
 #include "app/ActionWarning.h"
 #include "schedule/ProblemNotice.h"
 #include "storage/CppSQLite3.h"
@@ -68,8 +68,6 @@ class CVesperDlg : public QDialog {
 public:
     static constexpr int LoopTimerId = 101;
     static constexpr int AnimationTimerId = 102;
-    // "推迟10分钟" puts the coming action off by this much, once.
-    static constexpr std::int64_t PostponeMs = 10 * 60 * 1000;
 
     explicit CVesperDlg(AppContext& app, VesperServices services = VesperServices::system(), QWidget* parent = nullptr);
     ~CVesperDlg() override;
@@ -94,6 +92,8 @@ public:
 
     int CurrentPage() const { return currentPage_; }
     bool IsLoopRunning() const { return loopTimer_.isActive(); }
+    // What decides when the action happens; the window only shows it.
+    const FiringPlan& Plan() const { return plan_; }
 
     // Everything the window has told the user went wrong, empty when
     // nothing did.
@@ -153,7 +153,11 @@ private:
     void CloseWarning();
     void OnCarryOutNow();
     void OnPostpone();
-    void ReportMissed(const ShutdownLoop::Tick& tick, bool countdown);
+    void ReportMissed(const FiringPlan::Tick& tick, bool countdown);
+    // Whether the selected action is one to warn of; remembers its words.
+    bool ActionWarns();
+    // The coming moment as the user is told it.
+    QString NextMomentText(const FiringPlan::Upcoming& next) const;
 
     // Tells the user without stopping anything: the loop keeps running
     // while the message is on screen.
@@ -192,18 +196,21 @@ private:
     CppSQLite3DB database_;
     CppSQLite3Query cursor_;
 
-    ShutdownLoop loop_;
+    FiringPlan plan_;
+    ActionWarning::Action warnedAction_;
     QTimer loopTimer_;
     bool watchingSleep_ = false;
 
     struct TitleKey {
         bool running = false;
-        bool countdown = false;
+        bool scheduled = false;
         std::int64_t moment = 0;
+        std::int64_t today = 0;
         int action = -1;
         bool operator==(const TitleKey& o) const
         {
-            return running == o.running && countdown == o.countdown && moment == o.moment && action == o.action;
+            return running == o.running && scheduled == o.scheduled && moment == o.moment && today == o.today
+                && action == o.action;
         }
     };
     TitleKey titleKey_;

@@ -2,7 +2,9 @@
 
 #include "app/TitleBar.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -108,4 +110,21 @@ void WarningWindow::FitToBody()
 {
     body_->adjustSize();
     setFixedSize(body_->width(), body_->y() + body_->height());
+}
+
+void WarningWindow::closeEvent(QCloseEvent* event)
+{
+    // Closed by the user; the program itself only ever hides it.
+    event->accept();
+    emit cancelClicked();
+}
+
+void WarningWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        emit cancelClicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -7,8 +7,9 @@ class QPushButton;
 
 // The small window that says an action is about to happen: which one, when,
 // and a live count of the seconds left. It stays on top, and shows even
-// while the main window is hidden in the notification area. Closing it
-// changes nothing: the action still happens on time.
+// while the main window is hidden in the notification area. Escape and the
+// close box mean "取消": a person who dismisses a warning of a power-off
+// does not expect the computer to go off anyway.
 class WarningWindow : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +36,10 @@ signals:
     void carryOutNowClicked();
     void postponeClicked();
     void cancelClicked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The window takes the height its texts need below the title bar.

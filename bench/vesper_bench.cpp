@@ -5,7 +5,7 @@
 // Every figure comes from the program's own classes on Qt's offscreen
 // platform, with data files built in temporary folders.
 
-#include "firing/ShutdownLoop.h"
+#include "firing/FiringPlan.h"
 #include "app/VesperDlg.h"
 #include "controls/ComboBoxSuper.h"
 #include "controls/StaticCounter.h"
@@ -277,13 +277,12 @@ void BM_CountdownTickParts(benchmark::State& state)
     display.SetDrawBottomBar(false);
     display.resize(size);
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
-    ShutdownLoop loop;
-    loop.Start(true, 23, 59, 59, {});
-    const auto never = [] { return false; };
+    FiringPlan plan(platform::systemClock(), [](const platform::SystemTime&) { return false; });
+    plan.Start(true, 23, 59, 59);
     for (auto _ : state) {
-        ShutdownLoop::Tick tick = loop.OnTick(true, 0, 0, 0, {}, never);
-        if (tick.step != ShutdownLoop::Step::Show)
-            loop.Start(true, 23, 59, 59, {});
+        FiringPlan::Tick tick = plan.OnTick();
+        if (tick.step != FiringPlan::Step::Show)
+            plan.Start(true, 23, 59, 59);
         display.SetShownText(QString::fromStdString(tick.text));
         display.render(&picture);
     }

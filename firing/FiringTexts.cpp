@@ -29,7 +29,7 @@ QString DurationText(std::int64_t ms)
     if (hours > 0)
         text += QObject::tr("%1 小时").arg(hours);
     if (minutes > 0 && days == 0)
-        text += QObject::tr("%1 分").arg(minutes);
+        text += QObject::tr("%1 分钟").arg(minutes);
     if (text.isEmpty())
         text = QObject::tr("%1 秒").arg(seconds);
     return text;
@@ -49,14 +49,21 @@ QString MissedActionText(bool countdown, const QString& action, const platform::
               .arg(when, action, late);
 }
 
-QString RunningTitle(const QString& action, platform::SystemTime moment, bool countdown)
+QString MomentText(const platform::SystemTime& moment, const platform::SystemTime& today)
 {
-    if (countdown) {
-        platform::SystemTime& t = moment;
-        const int rounded = (t.wHour * 3600 + t.wMinute * 60 + t.wSecond + (t.wMilliseconds >= 500 ? 1 : 0)) % 86400;
-        t.wHour = static_cast<std::uint16_t>(rounded / 3600);
-        t.wMinute = static_cast<std::uint16_t>(rounded / 60 % 60);
-        t.wSecond = static_cast<std::uint16_t>(rounded % 60);
-    }
-    return QStringLiteral("Vesper - %1 %2").arg(action, TimeOfDayText(moment));
+    const bool sameDay = moment.wYear == today.wYear && moment.wMonth == today.wMonth && moment.wDay == today.wDay;
+    if (sameDay)
+        return TimeOfDayText(moment);
+    return QObject::tr("%1月%2日 ").arg(moment.wMonth).arg(moment.wDay) + TimeOfDayText(moment);
+}
+
+QString RunningTitle(const QString& action, const platform::SystemTime* moment, const platform::SystemTime& today)
+{
+    return QStringLiteral("Vesper - %1 %2").arg(action, moment ? MomentText(*moment, today) : QObject::tr("未安排"));
+}
+
+QString UnscheduledText()
+{
+    return QObject::tr("按所选标签页的计划，今后一年内没有哪一天会执行动作（例如没有勾选任何一天，或所选日期都已过去）。\n"
+                       "计时仍在运行，但在修改计划之前不会执行任何动作。");
 }

@@ -22,7 +22,15 @@ QString DurationText(std::int64_t ms);
 QString MissedActionText(bool countdown, const QString& action, const platform::SystemTime& moment,
                          std::int64_t lateMs);
 
-// The window's title while the loop runs: "Vesper - 关机 23:00:00". A
-// countdown's moment is rounded to the nearest second: it is worked out
-// from two clocks and may sit a millisecond either side.
-QString RunningTitle(const QString& action, platform::SystemTime moment, bool countdown);
+// A coming moment as the user is told it: "23:00:00" on the day of
+// `today`, "12月16日 23:00:00" on any other.
+QString MomentText(const platform::SystemTime& moment, const platform::SystemTime& today);
+
+// The window's title while the loop runs: "Vesper - 关机 23:00:00",
+// "Vesper - 关机 12月16日 23:00:00" when the moment is not today, and
+// "Vesper - 关机 未安排" when the schedule allows no day at all.
+QString RunningTitle(const QString& action, const platform::SystemTime* moment, const platform::SystemTime& today);
+
+// What the user is told when Start finds that the schedule allows no day
+// within the coming year.
+QString UnscheduledText();

@@ -10,25 +10,25 @@ int secondsLeft(std::int64_t msLeft)
 
 }  // namespace
 
-WarningSchedule::Decision WarningSchedule::OnTick(const ShutdownLoop::Upcoming& next, int leadSeconds,
+WarningSchedule::Decision WarningSchedule::OnTick(std::int64_t msLeft, std::int64_t key, int leadSeconds,
                                                   const std::function<bool()>& willHappen)
 {
-    const bool close = leadSeconds > 0 && next.msLeft <= static_cast<std::int64_t>(leadSeconds) * 1000;
+    const bool close = leadSeconds > 0 && msLeft <= static_cast<std::int64_t>(leadSeconds) * 1000;
     if (!close)
         return Close();
-    if (openFor_ == next.key)
-        return {Change::Count, secondsLeft(next.msLeft)};
+    if (openFor_ == key)
+        return {Change::Count, secondsLeft(msLeft)};
 
-    if (askedFor_ != next.key) {
-        askedFor_ = next.key;
+    if (askedFor_ != key) {
+        askedFor_ = key;
         askedAnswer_ = willHappen();
     }
     if (!askedAnswer_)
         return Close();
     // Another action than the one shown (a postponed one, say) opens the
     // warning afresh, with its own moment.
-    openFor_ = next.key;
-    return {Change::Open, secondsLeft(next.msLeft)};
+    openFor_ = key;
+    return {Change::Open, secondsLeft(msLeft)};
 }
 
 WarningSchedule::Decision WarningSchedule::Stop()

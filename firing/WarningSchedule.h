@@ -1,7 +1,5 @@
 #pragma once
 
-#include "firing/ShutdownLoop.h"
-
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -23,10 +21,11 @@ public:
         int secondsLeft = 0;  // for Open and Count
     };
 
-    // Called on every tick the loop goes on after. `willHappen` is asked
-    // once per coming action, and only when it is close: whether the
-    // schedule allows its day and the action does anything at all.
-    Decision OnTick(const ShutdownLoop::Upcoming& next, int leadSeconds, const std::function<bool()>& willHappen);
+    // Called on every tick the loop goes on after, with the real time left
+    // until the coming action and a key that tells it from the next one.
+    // `willHappen` is asked once per coming action, and only when it is
+    // close: whether the action does anything at all.
+    Decision OnTick(std::int64_t msLeft, std::int64_t key, int leadSeconds, const std::function<bool()>& willHappen);
 
     // The loop stopped, or the action was carried out: any warning closes
     // and the next action gets one of its own.

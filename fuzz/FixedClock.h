@@ -11,6 +11,8 @@ public:
     explicit FixedClock(const platform::SystemTime& time) : time_(time) {}
     platform::SystemTime localTime() const override { return time_; }
     std::int64_t sinceBootMs() const override { return 0; }
+    std::int64_t utcMs() const override { return platform::LocalMs(time_); }
+    std::vector<std::int64_t> utcTimesOf(std::int64_t localMs) const override { return {localMs}; }
 
 private:
     platform::SystemTime time_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -28,7 +29,24 @@ public:
     // program is stalled and while the computer sleeps, and that no change
     // of the date, time or time zone moves: what a deadline is kept on.
     virtual std::int64_t sinceBootMs() const = 0;
+
+    // Milliseconds since 1970-01-01 00:00 UTC: the real time, which the
+    // local time follows and which summer time does not move. How late an
+    // action is, is measured on it.
+    virtual std::int64_t utcMs() const = 0;
+
+    // The real times (as utcMs counts them) at which a local date and time
+    // happens, given as LocalMs counts it, earliest first: two in the hour
+    // that repeats when the clocks go back, none in the hour that the
+    // change to summer time skips.
+    virtual std::vector<std::int64_t> utcTimesOf(std::int64_t localMs) const = 0;
 };
+
+// A local date and time as milliseconds from 1970-01-01 00:00 of the local
+// calendar, blind to summer time: two readings compare and subtract like
+// numbers, as far as the wall clock goes.
+std::int64_t LocalMs(const SystemTime& t);
+SystemTime FromLocalMs(std::int64_t ms);
 
 // The clock of the running system.
 const Clock& systemClock();

@@ -5,6 +5,8 @@
 #include "storage/CppSQLite3.h"
 #include "storage/DatabaseProblem.h"
 #include "storage/Ini.h"
+#include "timevalue/CivilCalendar.h"
+#include "timevalue/OleDateTime.h"
 
 #include <array>
 #include <utility>
@@ -28,9 +30,9 @@ bool ScheduleCheck::IsScheduledToday(int page, const platform::SystemTime& today
     case PageWeekly:
         return weeklyRule(weekday);
     case PageMonthly:
-        return monthlyRule(DateKey(today));
+        return monthlyRule(today);
     case PageYearly:
-        return settings_.ReadText("Yearly", "date") == DateKey(today);
+        return yearlyRule(today);
     default:
         return false;
     }
@@ -71,8 +73,30 @@ bool ScheduleCheck::weeklyRule(int weekday) const
     return false;
 }
 
-bool ScheduleCheck::monthlyRule(const std::string& todayKey)
+bool ScheduleCheck::yearlyRule(const platform::SystemTime& today) const
 {
+    // "每年的" promises the day in every year, so only month and day of the
+    // stored key count. 29 February falls on 28 February in the years
+    // that have none: the rule still fires once a year.
+    const std::string stored = settings_.ReadText("Yearly", "date");
+    const std::string key = DateKey(today);
+    if (stored.size() != key.size() || stored[2] != '-' || stored[5] != '-')
+        return false;
+    const std::string monthDay = stored.substr(0, 5);
+    if (monthDay == key.substr(0, 5))
+        return true;
+    return monthDay == "02-29" && today.wMonth == 2 && today.wDay == 28 && !civil::isLeapYear(today.wYear);
+}
+
+bool ScheduleCheck::monthlyRule(const platform::SystemTime& today)
+{
+    // The page writes its rows in the configured date format; rows in the
+    // key's own format, as older versions wrote them, match as well.
+    const std::string todayKey = DateKey(today);
+    std::string todayFormatted;
+    const std::string format = settings_.ReadText("Global", "DateFormat");
+    if (!format.empty() && format != kDateKeyFormat)
+        todayFormatted = COleDateTime(today.wYear, today.wMonth, today.wDay, 0, 0, 0).Format(format.c_str());
     monthlyError_.clear();
     const std::string path = folder_ + platform::pathSeparator() + "monthly.db3";
     try {
@@ -85,7 +109,7 @@ bool ScheduleCheck::monthlyRule(const std::string& todayKey)
         CppSQLite3Query rows = db.Query("select * from  monthly");
         while (!rows.IsAtEnd()) {
             const std::optional<std::string> date = rows.TextOf("date");
-            if (date && *date == todayKey)
+            if (date && (*date == todayKey || (!todayFormatted.empty() && *date == todayFormatted)))
                 return true;
             rows.Advance();
         }

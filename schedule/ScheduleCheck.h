@@ -17,7 +17,9 @@ public:
     // `folder` is the folder that holds monthly.db3.
     ScheduleCheck(const CIni& settings, std::string folder);
 
-    // `today` is the local date and time of the check. Pages outside 0..3
+    // `today` is the local date and time of the check. Monthly dates match
+    // in the configured date format or in the key's own; the yearly date
+    // matches its month and day in every year. Pages outside 0..3
     // are never scheduled. A monthly database that cannot be read makes
     // the answer false; MonthlyError() then says why.
     bool IsScheduledToday(int page, const platform::SystemTime& today);
@@ -31,7 +33,8 @@ public:
 private:
     bool dailyRule(int weekday) const;
     bool weeklyRule(int weekday) const;
-    bool monthlyRule(const std::string& todayKey);
+    bool monthlyRule(const platform::SystemTime& today);
+    bool yearlyRule(const platform::SystemTime& today) const;
 
     const CIni& settings_;
     std::string folder_;

@@ -16,6 +16,11 @@ public:
     // countdown mode, from the application's countdown flag.
     virtual void EnableControls() = 0;
 
+signals:
+    // The page stored a change of its rule; whoever looks ahead in the
+    // schedule looks again.
+    void ruleChanged();
+
 protected:
     AppContext& app_;
 };

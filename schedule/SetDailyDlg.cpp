@@ -49,6 +49,7 @@ void SetDailyDlg::OnRuleClicked(const char* type)
 {
     app_.Settings.WriteText("Daily", "Type", type);
     notice_.CheckWrite(app_.Settings);
+    emit ruleChanged();
 }
 
 void SetDailyDlg::EnableControls()

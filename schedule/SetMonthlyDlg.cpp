@@ -140,6 +140,7 @@ void SetMonthlyDlg::OnCalendarClick()
         notice_.Report(what.arg(QString::fromStdString(path_), QString::fromStdString(key), ProblemNotice::DatabaseReason(e)));
     }
 
+    emit ruleChanged();
     // The clicked day shows only whether it is chosen, not that it was hit.
     calendar_->ClearSelection();
     calendar_->update();

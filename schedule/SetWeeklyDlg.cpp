@@ -45,6 +45,7 @@ void SetWeeklyDlg::OnDayClicked(const char* key, bool checked)
 {
     app_.Settings.WriteText("Weekly", key, checked ? "1" : "0");
     notice_.CheckWrite(app_.Settings);
+    emit ruleChanged();
 }
 
 void SetWeeklyDlg::EnableControls()

@@ -44,6 +44,12 @@ SetYearlyDlg::SetYearlyDlg(AppContext& app, QWidget* parent)
     picker_->setDate(QDate(now.wYear, now.wMonth, now.wDay));
 
     OnInitDialog();
+    // A date set with the keyboard or the wheel counts as much as one
+    // picked in the calendar; loading the stored date above writes nothing.
+    connect(picker_, &QDateEdit::dateChanged, this, [this](const QDate& date) {
+        if (date.isValid())
+            Store(date);
+    });
 }
 
 void SetYearlyDlg::OnInitDialog()
@@ -72,7 +78,11 @@ QDate SetYearlyDlg::PickedDate() const
 
 void SetYearlyDlg::OnDateCloseUp()
 {
-    const QDate picked = PickedDate();
+    Store(PickedDate());
+}
+
+void SetYearlyDlg::Store(const QDate& picked)
+{
     // The text is made from the date's own parts, so a day before 1970 is
     // written as faithfully as any other.
     COleDateTime date;
@@ -82,11 +92,15 @@ void SetYearlyDlg::OnDateCloseUp()
     if (date.GetStatus() != COleDateTime::valid) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Vesper"), QStringLiteral("Time not set!"), QMessageBox::Ok,
                         this);
+        // Modal to the main window only: the warning before an action must
+        // stay clickable.
+        box.setWindowModality(Qt::WindowModal);
         box.exec();
         return;
     }
     app_.Settings.WriteText("Yearly", "date", DateKey(date).c_str());
     notice_.CheckWrite(app_.Settings);
+    emit ruleChanged();
 }
 
 void SetYearlyDlg::EnableControls()

@@ -32,6 +32,7 @@ protected:
 
 private:
     void OnInitDialog();
+    void Store(const QDate& picked);
 
     QDateEdit* picker_ = nullptr;
     QWidget* popup_ = nullptr;

@@ -223,16 +223,17 @@ TEST_F(WarningTest, CarryOutNowDoesSoAtOnce)
     EXPECT_EQ(power_.calls.size(), 1u);
 }
 
-TEST_F(WarningTest, PostponeCarriesTheActionOutTenMinutesLaterWithAWarningAgain)
+TEST_F(WarningTest, PostponeCarriesTheActionOutTenMinutesAfterTheClickWithAWarningAgain)
 {
+    // Clicked at 10:00:30.
     QTest::mouseClick(dialog_->Warning()->PostponeButton(), Qt::LeftButton);
     EXPECT_FALSE(warningShown());
-    EXPECT_EQ(dialog_->windowTitle(), "Vesper - 关机 10:11:00");
-    tick(6000 - 1);
+    EXPECT_EQ(dialog_->windowTitle(), "Vesper - 关机 10:10:30");
+    tick(5700 - 1);
     EXPECT_FALSE(warningShown());
     tick();
     EXPECT_TRUE(warningShown());
-    EXPECT_TRUE(dialog_->Warning()->MomentText().contains("10:11:00"));
+    EXPECT_TRUE(dialog_->Warning()->MomentText().contains("10:10:30"));
     EXPECT_TRUE(power_.calls.empty());
     EXPECT_EQ(tickUntilFired(1000), 300);
     EXPECT_EQ(power_.calls, std::vector<std::string>{"powerOff"});

@@ -486,9 +486,10 @@ TEST_F(VesperClockTest, FiresOnceAtTheConfiguredSecondOfAnAllowedDay)
     for (int i = 4; i < 14; ++i)
         EXPECT_EQ(shown[i], "22:59:59.900") << i;
     EXPECT_EQ(shown[14], "23:00:01.000");
+    // The loop runs on for the next allowed day, and the buttons say so.
     EXPECT_TRUE(dialog_->IsLoopRunning());
-    EXPECT_TRUE(start()->isEnabled());
-    EXPECT_FALSE(pause()->isEnabled());
+    EXPECT_FALSE(start()->isEnabled());
+    EXPECT_TRUE(pause()->isEnabled());
 }
 
 TEST_F(VesperClockTest, LetsTheMomentPassOnADayTheRuleRefuses)

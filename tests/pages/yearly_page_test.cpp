@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace {
 
@@ -128,18 +129,25 @@ TEST_F(YearlyPageTest, ShowsTheLocalesShortDateWithTheWholeYear)
     QLocale::setDefault(before);
 }
 
-TEST_F(YearlyPageTest, TypingADateStoresNothing)
+TEST_F(YearlyPageTest, ADateChangedWithTheKeyboardOrTheWheelIsStoredAtOnce)
 {
     WriteConfig("[Yearly]\ndate=12-25-2025\n");
     SetYearlyDlg page(app_);
     page.show();
+    // Loading the stored date writes nothing.
+    EXPECT_EQ(ConfigText(), "[Yearly]\ndate=12-25-2025\n");
     QDateEdit* picker = page.Picker();
     picker->setFocus();
     QTest::keyClick(picker, Qt::Key_Up);
-    QTest::keyClick(picker, Qt::Key_Return);
-    picker->clearFocus();
-    EXPECT_NE(picker->date(), QDate(2025, 12, 25));
-    EXPECT_EQ(ConfigText(), "[Yearly]\ndate=12-25-2025\n");
+    const QDate typed = picker->date();
+    ASSERT_NE(typed, QDate(2025, 12, 25));
+    EXPECT_EQ(ConfigText(), "[Yearly]\ndate=" + typed.toString(QStringLiteral("MM-dd-yyyy")).toStdString() + "\n");
+
+    QWheelEvent wheel(QPointF(5, 5), picker->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(picker, &wheel);
+    ASSERT_NE(picker->date(), typed);
+    EXPECT_EQ(ConfigText(), "[Yearly]\ndate=" + picker->date().toString(QStringLiteral("MM-dd-yyyy")).toStdString() + "\n");
 }
 
 TEST_F(YearlyPageTest, NoDateSaysTimeNotSetAndKeepsTheStoredDate)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <fstream>
 
 using testing_support::FakeClock;
@@ -105,12 +107,60 @@ TEST_F(ScheduleCheckTest, WeeklyKeysRunFromMondayToSunday)
     EXPECT_FALSE(check(PageWeekly, Wednesday));
 }
 
-TEST_F(ScheduleCheckTest, YearlyDateMatchesThatDayOnly)
+TEST_F(ScheduleCheckTest, YearlyDateMatchesItsMonthAndDayInEveryYear)
 {
-    settings_.WriteText("Yearly", "date", "12-25-2025");
-    EXPECT_TRUE(check(PageYearly, day(2025, 12, 25)));
-    EXPECT_FALSE(check(PageYearly, day(2026, 12, 25)));
-    EXPECT_FALSE(check(PageYearly, day(2025, 12, 24)));
+    struct Case {
+        const char* stored;
+        int year, month, dayOfMonth;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"12-25-2025", 2025, 12, 25, true},
+        {"12-25-2025", 2026, 12, 25, true},
+        {"12-25-2025", 2024, 12, 25, true},
+        {"12-25-2025", 2025, 12, 24, false},
+        {"12-25-2025", 2025, 11, 25, false},
+        // The leap day falls on 28 February in the other years.
+        {"02-29-2024", 2028, 2, 29, true},
+        {"02-29-2024", 2027, 2, 28, true},
+        {"02-29-2024", 2028, 2, 28, false},
+        {"02-28-2024", 2027, 2, 28, true},
+        {"02-29-2024", 2027, 3, 1, false},
+        // Not a key at all.
+        {"", 2025, 12, 25, false},
+        {"12-25", 2025, 12, 25, false},
+        {"12/25/2025", 2025, 12, 25, false},
+    };
+    for (const Case& c : cases) {
+        settings_.WriteText("Yearly", "date", c.stored);
+        EXPECT_EQ(check(PageYearly, day(c.year, c.month, c.dayOfMonth)), c.matches)
+            << c.stored << " on " << c.year << "-" << c.month << "-" << c.dayOfMonth;
+    }
+}
+
+TEST_F(ScheduleCheckTest, MonthlyRowsMatchInTheConfiguredDateFormatOrTheKeysOwn)
+{
+    struct Case {
+        const char* format;
+        const char* row;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"%Y.%m.%d", "2025.07.04", true},
+        {"%d/%m/%Y", "04/07/2025", true},
+        {"%d/%m/%Y", "07/04/2025", false},
+        // Rows written before the format changed keep working.
+        {"%Y.%m.%d", "07-04-2025", true},
+        {"", "07-04-2025", true},
+        {"", "2025.07.04", false},
+    };
+    for (const Case& c : cases) {
+        settings_.WriteText("Global", "DateFormat", c.format);
+        std::remove(path("monthly.db3").c_str());
+        monthlyRows({c.row});
+        EXPECT_EQ(check(PageMonthly, day(2025, 7, 4)), c.matches) << c.format << " " << c.row;
+        EXPECT_FALSE(check(PageMonthly, day(2026, 7, 4))) << c.format << " " << c.row;
+    }
 }
 
 TEST_F(ScheduleCheckTest, MonthlyRowsMatchTheirWholeDateKey)

@@ -1,67 +1,76 @@
 #include "FakeClock.h"
 
-#include <cstdint>
+#include "timevalue/CivilCalendar.h"
+
+#include <ctime>
 
 namespace testing_support {
 
-namespace {
-
-// Days since 1970-01-01 of a civil date, and back (Howard Hinnant's method).
-long long daysFromCivil(long long y, unsigned m, unsigned d)
+platform::SystemTime FakeClock::localTime() const
 {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
+    if (!processZone_)
+        return platform::FromLocalMs(utcMs_);
+    const time_t seconds = static_cast<time_t>(civil::floorDiv(utcMs_, 1000));
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    platform::SystemTime t;
+    t.wYear = static_cast<std::uint16_t>(parts.tm_year + 1900);
+    t.wMonth = static_cast<std::uint16_t>(parts.tm_mon + 1);
+    t.wDay = static_cast<std::uint16_t>(parts.tm_mday);
+    t.wDayOfWeek = static_cast<std::uint16_t>(parts.tm_wday);
+    t.wHour = static_cast<std::uint16_t>(parts.tm_hour);
+    t.wMinute = static_cast<std::uint16_t>(parts.tm_min);
+    t.wSecond = static_cast<std::uint16_t>(parts.tm_sec);
+    t.wMilliseconds = static_cast<std::uint16_t>(civil::floorMod(utcMs_, 1000));
+    return t;
 }
 
-void civilFromDays(long long z, int& y, int& m, int& d)
+std::vector<std::int64_t> FakeClock::utcTimesOf(std::int64_t localMs) const
 {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+    if (!processZone_)
+        return {localMs};
+    return platform::systemClock().utcTimesOf(localMs);
 }
 
-}  // namespace
+void FakeClock::useProcessZone()
+{
+    const std::int64_t local = platform::LocalMs(localTime());
+    processZone_ = true;
+    const platform::SystemTime t = platform::FromLocalMs(local);
+    set(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+}
 
 void FakeClock::set(int year, int month, int day, int hour, int minute, int second, int ms)
 {
-    const long long days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    now_.wYear = static_cast<std::uint16_t>(year);
-    now_.wMonth = static_cast<std::uint16_t>(month);
-    now_.wDay = static_cast<std::uint16_t>(day);
-    now_.wDayOfWeek = static_cast<std::uint16_t>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-    now_.wHour = static_cast<std::uint16_t>(hour);
-    now_.wMinute = static_cast<std::uint16_t>(minute);
-    now_.wSecond = static_cast<std::uint16_t>(second);
-    now_.wMilliseconds = static_cast<std::uint16_t>(ms);
+    platform::SystemTime t;
+    t.wYear = static_cast<std::uint16_t>(year);
+    t.wMonth = static_cast<std::uint16_t>(month);
+    t.wDay = static_cast<std::uint16_t>(day);
+    t.wHour = static_cast<std::uint16_t>(hour);
+    t.wMinute = static_cast<std::uint16_t>(minute);
+    t.wSecond = static_cast<std::uint16_t>(second);
+    t.wMilliseconds = static_cast<std::uint16_t>(ms);
+    const std::int64_t local = platform::LocalMs(t);
+    const std::vector<std::int64_t> utc = utcTimesOf(local);
+    if (!utc.empty()) {
+        utcMs_ = utc.front();
+        return;
+    }
+    // In the gap of summer time: the real time the clock shows an hour
+    // later, less that hour.
+    const std::vector<std::int64_t> after = utcTimesOf(local + 3600000);
+    utcMs_ = after.empty() ? local : after.front() - 3600000;
 }
 
 void FakeClock::advanceMs(long long ms)
 {
     bootMs_ += ms;
-    jumpMs(ms);
+    utcMs_ += ms;
 }
 
 void FakeClock::jumpMs(long long ms)
 {
-    const long long dayMs = 86400000LL;
-    long long total = daysFromCivil(now_.wYear, now_.wMonth, now_.wDay) * dayMs
-        + ((now_.wHour * 60LL + now_.wMinute) * 60 + now_.wSecond) * 1000 + now_.wMilliseconds + ms;
-    long long days = total >= 0 ? total / dayMs : -((-total + dayMs - 1) / dayMs);
-    long long rest = total - days * dayMs;
-    int y, m, d;
-    civilFromDays(days, y, m, d);
-    set(y, m, d, static_cast<int>(rest / 3600000), static_cast<int>(rest / 60000 % 60),
-        static_cast<int>(rest / 1000 % 60), static_cast<int>(rest % 1000));
+    utcMs_ += ms;
 }
 
 }  // namespace testing_support
