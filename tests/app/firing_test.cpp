@@ -1,9 +1,14 @@
 #include "VesperDlgFixture.h"
+#include "app/VesperApp.h"
 #include "app/WarningWindow.h"
 #include "schedule/SchedulePage.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -302,6 +307,122 @@ TEST_F(FiringTest, AFreshInstallFiresEveryDayInClockMode)
     QTest::mouseClick(start(), Qt::LeftButton);
     tick(3);
     EXPECT_EQ(power_.calls, std::vector<std::string>{"powerOff"});
+}
+
+// The window as the program runs it, not as a test opens it: a warning
+// before the action must answer the mouse and the keyboard while the main
+// window is up.
+TEST_F(FiringTest, TheWarningAnswersTheMouseAndTheKeyboardWhenTheProgramRunsTheWindow)
+{
+    enum class Answer { CancelClicked, Escape, CloseBox };
+    for (const Answer answer : {Answer::CancelClicked, Answer::Escape, Answer::CloseBox}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        closeWindow();
+        withInstalledActions();
+        withSettings("[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\nCountdownTimeS=40\n"
+                     "WarnSeconds=30\nCurrentAction=0\n");
+        CVesperApp app;
+        app.Configure(folder_.filePath("vesper"), '/');
+        VesperServices services;
+        services.power = &power_;
+        services.launcher = &launcher_;
+        services.urlOpener = &opener_;
+        services.sleepMonitor = &sleepMonitor_;
+
+        bool warned = false, blocked = true, runningAfter = true;
+        QTimer::singleShot(0, [&] {
+            CVesperDlg* window = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<CVesperDlg*>(top))
+                    window = found;
+            if (!window)
+                return;
+            QTest::mouseClick(window->ControlAs<QPushButton>(IDC_START), Qt::LeftButton);
+            for (int i = 0; i < 101; ++i) {
+                clock_.advanceMs(100);
+                window->OnTimer(CVesperDlg::LoopTimerId);
+            }
+            WarningWindow* warning = window->Warning();
+            warned = warning && warning->isVisible();
+            if (warned) {
+                // Input reaches a window only when no modal one blocks it.
+                blocked = QGuiApplication::modalWindow() != nullptr;
+                QPushButton* cancel = warning->CancelButton();
+                switch (answer) {
+                case Answer::CancelClicked:
+                    // Through the window system, where a modal window
+                    // would swallow the click.
+                    QTest::mouseClick(warning->windowHandle(), Qt::LeftButton, {},
+                                      cancel->mapTo(warning, cancel->rect().center()));
+                    break;
+                case Answer::Escape:
+                    QTest::keyClick(warning->windowHandle(), Qt::Key_Escape);
+                    break;
+                case Answer::CloseBox:
+                    warning->close();
+                    break;
+                }
+            }
+            runningAfter = window->IsLoopRunning();
+            window->close();
+        });
+        app.Run(CommandLineOptions(), nullptr, &services);
+        EXPECT_TRUE(warned);
+        EXPECT_FALSE(blocked);
+        EXPECT_FALSE(runningAfter);
+        EXPECT_TRUE(power_.calls.empty());
+    }
+}
+
+TEST_F(FiringTest, TheTitleNamesTheDayOfTheNextAllowedMomentOrSaysNothingIsScheduled)
+{
+    struct Case {
+        const char* rule;
+        const char* title;
+        bool told;
+    };
+    // Monday 15 December 2025, 10:00.
+    const Case cases[] = {
+        {"TABSel=1\n[Weekly]\nW3=1\n", "Vesper - 关机 12月17日 23:00:00", false},
+        {"TABSel=1\n[Weekly]\nW1=1\n", "Vesper - 关机 23:00:00", false},
+        {"TABSel=1\n[Weekly]\n", "Vesper - 关机 未安排", true},
+        {"TABSel=3\n[Yearly]\ndate=12-16-2024\n", "Vesper - 关机 12月16日 23:00:00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        closeWindow();
+        clockModeAtElevenPm((std::string("WarnSeconds=0\n") + c.rule).c_str());
+        const QString before = dialog_->NoticeText();
+        QTest::mouseClick(start(), Qt::LeftButton);
+        EXPECT_EQ(dialog_->windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(dialog_->NoticeText() != before, c.told) << dialog_->NoticeText().toStdString();
+        EXPECT_TRUE(dialog_->IsLoopRunning());
+    }
+}
+
+TEST_F(FiringTest, TheTitleOfACountdownNamesTheSecondItEndsInAndFollowsTheClock)
+{
+    clock_.set(2025, 12, 15, 10, 0, 0, 600);
+    countdown("0:45:00", "WarnSeconds=0\n");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    EXPECT_EQ(dialog_->windowTitle(), "Vesper - 关机 10:45:00");
+    clock_.jumpMs(3600000);
+    tick();
+    EXPECT_EQ(dialog_->windowTitle(), "Vesper - 关机 11:45:00");
+}
+
+TEST_F(FiringTest, PauseStopsTheLoopAfterAClockModeActionHasFired)
+{
+    clockModeAtElevenPm("WarnSeconds=0\nCurrentAction=5\n");
+    clock_.set(2025, 12, 15, 22, 59, 59, 950);
+    QTest::mouseClick(start(), Qt::LeftButton);
+    tick(3);
+    ASSERT_TRUE(dialog_->IsLoopRunning());
+    EXPECT_FALSE(start()->isEnabled());
+    ASSERT_TRUE(pause()->isEnabled());
+    QTest::mouseClick(pause(), Qt::LeftButton);
+    EXPECT_FALSE(dialog_->IsLoopRunning());
+    EXPECT_EQ(dialog_->windowTitle(), "Vesper");
 }
 
 }  // namespace
