@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 WarningWindow::WarningWindow(QWidget* parent)
@@ -77,6 +78,13 @@ void WarningWindow::Open(const QString& action, const QString& description, cons
         show();
     }
     raise();
+    // Once more when the events of the moment are through: a main window
+    // shown right after (a countdown started from the command line) would
+    // otherwise cover the warning until its count changes.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            raise();
+    });
 }
 
 void WarningWindow::SetSecondsLeft(int secondsLeft)
