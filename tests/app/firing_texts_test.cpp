@@ -1,0 +1,51 @@
+#include "firing/FiringTexts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+platform::SystemTime at(int year, int month, int day, int hour, int minute, int second)
+{
+    platform::SystemTime t;
+    t.wYear = static_cast<std::uint16_t>(year);
+    t.wMonth = static_cast<std::uint16_t>(month);
+    t.wDay = static_cast<std::uint16_t>(day);
+    t.wHour = static_cast<std::uint16_t>(hour);
+    t.wMinute = static_cast<std::uint16_t>(minute);
+    t.wSecond = static_cast<std::uint16_t>(second);
+    return t;
+}
+
+TEST(FiringTexts, TheTitleNamesTheDateOnlyWhenTheMomentIsNotToday)
+{
+    const platform::SystemTime today = at(2026, 12, 15, 10, 0, 0);
+    struct Case {
+        platform::SystemTime moment;
+        const char* title;
+    };
+    const Case cases[] = {
+        {at(2026, 12, 15, 23, 0, 0), "Vesper - 关机 23:00:00"},
+        {at(2026, 12, 16, 23, 0, 0), "Vesper - 关机 12月16日 23:00:00"},
+        {at(2027, 12, 15, 23, 0, 0), "Vesper - 关机 12月15日 23:00:00"},
+        {at(2027, 1, 2, 0, 0, 5), "Vesper - 关机 1月2日 00:00:05"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunningTitle(QStringLiteral("关机"), &c.moment, today), QString::fromUtf8(c.title));
+    EXPECT_EQ(RunningTitle(QStringLiteral("关机"), nullptr, today), QStringLiteral("Vesper - 关机 未安排"));
+}
+
+TEST(FiringTexts, DurationsReadAsAPersonSaysThem)
+{
+    struct Case {
+        long long ms;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0 秒"}, {59999, "59 秒"}, {60000, "1 分钟"}, {3 * 3600000 + 5 * 60000, "3 小时5 分钟"},
+        {86400000 + 3 * 3600000 + 5 * 60000, "1 天3 小时"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DurationText(c.ms), QString::fromUtf8(c.text)) << c.ms;
+}
+
+}  // namespace
