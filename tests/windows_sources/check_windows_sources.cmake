@@ -51,7 +51,14 @@ foreach(source ${sources})
     endif()
   endforeach()
   # The Windows halves themselves are always compiled: one that came to
-  # need Qt must say so here rather than drop out of the check.
+  # need Qt must say so here rather than drop out of the check. The process
+  # watcher only hands a handle from WinProcesses.cpp (compiled here) to
+  # Qt's wait notifier.
+  set(qt_windows_halves platform/windows/ProcessWatcher.cpp)
+  if(needs_qt AND name IN_LIST qt_windows_halves)
+    message("skip ${name} (Qt glue)")
+    continue()
+  endif()
   if(needs_qt AND NOT name MATCHES "^platform/windows/" AND NOT name MATCHES "_windows\\.cpp$")
     continue()
   endif()
