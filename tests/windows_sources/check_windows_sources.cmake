@@ -55,7 +55,8 @@ foreach(source ${sources})
   # watcher only hands a handle from WinProcesses.cpp (compiled here) to
   # Qt's wait notifier.
   set(qt_windows_halves platform/windows/ProcessWatcher.cpp)
-  if(needs_qt AND name IN_LIST qt_windows_halves)
+  list(FIND qt_windows_halves "${name}" qt_half)
+  if(needs_qt AND NOT qt_half EQUAL -1)
     message("skip ${name} (Qt glue)")
     continue()
   endif()
