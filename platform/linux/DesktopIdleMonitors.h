@@ -40,6 +40,9 @@ public:
                std::function<void()> onInput) override;
     void stop() override;
 
+    // Asks now rather than when the next look is due.
+    void pollNow() { poller_.pollNow(); }
+
 private:
     std::optional<std::int64_t> query();
 
