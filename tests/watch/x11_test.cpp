@@ -28,17 +28,22 @@ protected:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-        int number = 90 + static_cast<int>(QCoreApplication::applicationPid() % 400);
-        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
-               || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-            ++number;
-        display_ = QStringLiteral(":%1").arg(number);
+        // Xvfb takes the first free display number itself and says which;
+        // without -noreset it would start afresh, refusing connections for
+        // a moment, each time its last client leaves.
         server_ = std::make_unique<QProcess>();
         server_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server_->start(xvfb, {display_, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("320x240x24")});
+        server_->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                              QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                              QStringLiteral("320x240x24")});
         ASSERT_TRUE(server_->waitForStarted(5000));
+        ASSERT_TRUE(testing_support::waitUntil([&] {
+            server_->waitForReadyRead(50);
+            return server_->canReadLine() || server_->state() == QProcess::NotRunning;
+        }));
+        ASSERT_TRUE(server_->canReadLine()) << "Xvfb named no display: " << server_->readAllStandardError().toStdString();
+        display_ = QStringLiteral(":") + QString::fromLatin1(server_->readLine()).trimmed();
 
         savedDisplay_ = qgetenv("DISPLAY");
         savedWayland_ = qgetenv("WAYLAND_DISPLAY");
@@ -97,11 +102,14 @@ TEST_F(X11Test, TheScreenSaverExtensionTellsTheTimeWithoutInput)
     ASSERT_TRUE(monitor.available());
     EXPECT_EQ(monitor.sourceName(), "X11");
 
+    // The first look comes at once; the next when the time without input
+    // could have reached the threshold, by the monitor's own timer.
     std::vector<std::int64_t> events;
-    ASSERT_TRUE(monitor.watch(1, [&](std::int64_t idleMs) { events.push_back(idleMs); },
+    ASSERT_TRUE(monitor.watch(300, [&](std::int64_t idleMs) { events.push_back(idleMs); },
                               [&] { events.push_back(-1); }));
-    ASSERT_EQ(events.size(), 1u);  // the server has been without input since it started
-    EXPECT_GE(events[0], 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, 5000));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_GE(events[0], 300);
 
     moveMouse(123, 77);
     monitor.pollNow();  // rather than a second later
