@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
-  qt6-wayland libwayland-dev weston
+  qt6-wayland libwayland-dev wayland-protocols weston
+  libxcb1-dev libxcb-screensaver0-dev
   libsqlite3-dev
   libgtest-dev
   fonts-wqy-microhei locales

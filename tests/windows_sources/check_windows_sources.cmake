@@ -51,7 +51,15 @@ foreach(source ${sources})
     endif()
   endforeach()
   # The Windows halves themselves are always compiled: one that came to
-  # need Qt must say so here rather than drop out of the check.
+  # need Qt must say so here rather than drop out of the check. The process
+  # watcher only hands a handle from WinProcesses.cpp (compiled here) to
+  # Qt's wait notifier.
+  set(qt_windows_halves platform/windows/ProcessWatcher.cpp)
+  list(FIND qt_windows_halves "${name}" qt_half)
+  if(needs_qt AND NOT qt_half EQUAL -1)
+    message("skip ${name} (Qt glue)")
+    continue()
+  endif()
   if(needs_qt AND NOT name MATCHES "^platform/windows/" AND NOT name MATCHES "_windows\\.cpp$")
     continue()
   endif()

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "firing/TriggerStep.h"
+#include "platform/Clock.h"
+#include "platform/ProcessList.h"
+#include "platform/ProcessWatcher.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+
+// Carries out the action when a program ends: one process chosen by its id,
+// or every process of one name, the action following the last of them. The
+// end cannot be foreseen, so the warning opens when it comes and the action
+// follows the warning's seconds later (at once when there are none).
+class ExitTrigger {
+public:
+    static constexpr int MaxWarnSeconds = 3600;
+    // Past its moment by more than this, the action is not carried out: the
+    // computer slept through the warning.
+    static constexpr std::int64_t LateLimitMs = 60000;
+
+    ExitTrigger(platform::ProcessWatcher& watcher, platform::ProcessList& processes, const platform::Clock& clock);
+    ExitTrigger(const ExitTrigger&) = delete;
+    ExitTrigger& operator=(const ExitTrigger&) = delete;
+
+    // `target` as the user typed it: a process id (digits alone) or a
+    // program's name. Returns why nothing was armed, or an empty text.
+    QString Arm(const QString& target, int warnSeconds);
+    QString ArmPid(std::int64_t pid, int warnSeconds);
+    QString ArmName(const QString& name, int warnSeconds);
+    void Disarm();
+
+    bool IsArmed() const { return armed_; }
+    bool IsWarningOpen() const { return warningOpen_; }
+    // Whether the awaited program has ended (the warning's time runs).
+    bool HasEnded() const { return armed_ && endedAt_ != None; }
+    // How many processes are still awaited.
+    std::size_t Waiting() const { return watches_.size(); }
+
+    // Runs when an awaited process has ended, so that the owner can look at
+    // once (OnTick) rather than at its next tick.
+    void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+
+    // One look at the clock: what the owner is to do now.
+    TriggerDecision OnTick();
+
+    // Until the action, once the program has ended; nothing before.
+    std::optional<std::int64_t> MsLeft() const;
+
+    // "（firefox 结束后）".
+    QString AwaitedText() const;
+
+private:
+    static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::min();
+
+    QString Begin(int warnSeconds);
+    platform::WatchOutcome Watch(std::int64_t pid);
+    void Ended(std::int64_t pid);
+    void WatchNewcomers();
+
+    platform::ProcessWatcher& watcher_;
+    platform::ProcessList& processes_;
+    const platform::Clock& clock_;
+    std::function<void()> onChange_;
+    std::map<std::int64_t, std::unique_ptr<platform::ProcessWatch>> watches_;
+    bool armed_ = false;
+    bool byName_ = false;
+    QString name_;
+    std::int64_t pid_ = 0;
+    std::int64_t leadMs_ = 0;
+    std::int64_t endedAt_ = None;
+    bool warningOpen_ = false;
+    int shownSeconds_ = 0;
+    // Tells the handlers of an earlier arming from the current one.
+    unsigned generation_ = 0;
+};

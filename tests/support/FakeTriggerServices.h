@@ -1,0 +1,174 @@
+#pragma once
+
+#include "platform/IdleMonitor.h"
+#include "platform/ProcessList.h"
+#include "platform/ProcessWatcher.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A process table the test writes: programs start, end and belong to users
+// when the test says so. Serves as both the list and the watcher.
+class FakeProcesses final : public platform::ProcessWatcher, public platform::ProcessList {
+public:
+    struct Process {
+        std::string name;
+        std::string title;
+        bool otherUser = false;
+    };
+
+    void start(std::int64_t pid, const std::string& name, bool otherUser = false, const std::string& title = {})
+    {
+        table_[pid] = Process{name, title, otherUser};
+    }
+
+    // Ends the process and tells everyone waiting for it.
+    void end(std::int64_t pid)
+    {
+        table_.erase(pid);
+        const std::vector<Watch*> waiting = watches_[pid];
+        for (Watch* watch : waiting) {
+            auto& live = watches_[pid];
+            if (std::find(live.begin(), live.end(), watch) == live.end())
+                continue;  // destroyed by an earlier handler
+            auto handler = std::move(watch->onEnded);
+            watch->onEnded = nullptr;
+            if (handler)
+                handler();
+        }
+    }
+
+    // How many watches wait on this process now.
+    std::size_t watching(std::int64_t pid) const
+    {
+        const auto found = watches_.find(pid);
+        return found == watches_.end() ? 0 : found->second.size();
+    }
+
+    std::size_t watchingAny() const
+    {
+        std::size_t count = 0;
+        for (const auto& entry : watches_)
+            count += entry.second.size();
+        return count;
+    }
+
+    platform::WatchOutcome watch(std::int64_t pid, std::function<void()> onEnded) override
+    {
+        platform::WatchOutcome outcome;
+        const auto found = table_.find(pid);
+        if (found == table_.end())
+            outcome.refusal = platform::WatchRefusal::NoSuchProcess;
+        else if (found->second.otherUser)
+            outcome.refusal = platform::WatchRefusal::OtherUser;
+        else
+            outcome.watch = std::make_unique<Watch>(*this, pid, std::move(onEnded));
+        return outcome;
+    }
+
+    std::vector<platform::ProcessInfo> running() override
+    {
+        std::vector<platform::ProcessInfo> list;
+        for (const auto& [pid, process] : table_)
+            if (!process.otherUser)
+                list.push_back({pid, process.name, process.title});
+        return list;
+    }
+
+    std::vector<std::int64_t> pidsNamed(const std::string& name) override
+    {
+        std::vector<std::int64_t> pids;
+        for (const auto& [pid, process] : table_)
+            if (!process.otherUser && process.name == name)
+                pids.push_back(pid);
+        return pids;
+    }
+
+    std::string nameOf(std::int64_t pid) override
+    {
+        const auto found = table_.find(pid);
+        return found == table_.end() || found->second.otherUser ? std::string() : found->second.name;
+    }
+
+    bool knowsTitles() override { return true; }
+
+private:
+    struct Watch final : platform::ProcessWatch {
+        Watch(FakeProcesses& owner, std::int64_t pid, std::function<void()> handler)
+            : owner(owner), pid(pid), onEnded(std::move(handler))
+        {
+            owner.watches_[pid].push_back(this);
+        }
+        ~Watch() override
+        {
+            auto& live = owner.watches_[pid];
+            live.erase(std::remove(live.begin(), live.end(), this), live.end());
+            if (live.empty())
+                owner.watches_.erase(pid);
+        }
+        FakeProcesses& owner;
+        std::int64_t pid;
+        std::function<void()> onEnded;
+    };
+
+    std::map<std::int64_t, Process> table_;
+    std::map<std::int64_t, std::vector<Watch*>> watches_;
+};
+
+// A desktop whose idle time the test reports by hand.
+class FakeIdleMonitor final : public platform::IdleMonitor {
+public:
+    bool answers = true;
+
+    bool available() override { return answers; }
+    std::string sourceName() override { return answers ? "Fake" : std::string(); }
+
+    bool watch(std::int64_t thresholdMs, std::function<void(std::int64_t)> onIdle,
+               std::function<void()> onInput) override
+    {
+        stop();
+        if (!answers)
+            return false;
+        threshold = thresholdMs;
+        onIdle_ = std::move(onIdle);
+        onInput_ = std::move(onInput);
+        return true;
+    }
+
+    void stop() override
+    {
+        onIdle_ = nullptr;
+        onInput_ = nullptr;
+    }
+
+    bool watching() const { return static_cast<bool>(onIdle_); }
+
+    // The stretch without input has reached the threshold: it is `idleMs` long.
+    void idle(std::int64_t idleMs)
+    {
+        if (auto onIdle = onIdle_)
+            onIdle(idleMs);
+    }
+    void idle() { idle(threshold); }
+
+    void input()
+    {
+        if (auto onInput = onInput_)
+            onInput();
+    }
+
+    std::int64_t threshold = -1;
+
+private:
+    std::function<void(std::int64_t)> onIdle_;
+    std::function<void()> onInput_;
+};
+
+}  // namespace testing_support
