@@ -2,7 +2,9 @@
 
 #include "app/TitleBar.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -108,4 +110,20 @@ void WarningWindow::FitToBody()
 {
     body_->adjustSize();
     setFixedSize(body_->width(), body_->y() + body_->height());
+}
+
+void WarningWindow::closeEvent(QCloseEvent* event)
+{
+    // The owner hides the window once the timer has stopped.
+    event->ignore();
+    emit cancelClicked();
+}
+
+void WarningWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        emit cancelClicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

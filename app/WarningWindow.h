@@ -36,6 +36,12 @@ signals:
     void postponeClicked();
     void cancelClicked();
 
+protected:
+    // Escape and the close box answer as "取消" does: a warning put away
+    // must not leave the action to happen all the same.
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     // The window takes the height its texts need below the title bar.
     void FitToBody();
