@@ -18,7 +18,7 @@
 #                       listing the programs there (zh_CN.UTF-8; X11 only,
 #                       it needs a click too)
 #   warning-zh_CN.png   the warning before the action, with its three
-#                       buttons (zh_CN.UTF-8)
+#                       buttons, over the main window (zh_CN.UTF-8)
 #
 # VESPER_SCREEN sets the virtual screen (default 1280x1024x24).
 # Each picture comes from a fresh run in a temporary folder with copies of
@@ -232,7 +232,7 @@ else
   click_at 187 160
   window_named '^Open File$'
   sleep 1.5
-  grab add-program-zh_CN
+  grab add-program-zh_CN all
   stop
 fi
 
@@ -246,11 +246,11 @@ if [ "$display" = x11 ]; then
   # The main window's title now names the action; the warning's is Vesper.
   window_named '^Vesper$'
   sleep 0.5
-  grab warning-zh_CN
+  grab warning-zh_CN all
 else
   env LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 ${locpath:+LOCPATH="$locpath"} timeout 10 "$work/run/vesper" --start >/dev/null \
     || { echo "vesper --start failed" >&2; exit 1; }
   sleep 1
-  grab warning-zh_CN
+  grab warning-zh_CN all
 fi
 stop
