@@ -1,6 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "app/TitleBar.h"
+#include "cli/CommandLine.h"
 #include "controls/DialogTemplate.h"
 #include "controls/HyperLink.h"
 #include "platform/ExecutablePath.h"
@@ -48,6 +49,19 @@ CAboutDlg::CAboutDlg(const std::string& folder, platform::UrlOpener* opener, QWi
                             description->height());
     }
 
+    // The version stands after the name, so that the two read as
+    // `vesper --version` prints them.
+    for (QLabel* name : findChildren<QLabel*>()) {
+        if (name->text() != QLatin1String("Vesper"))
+            continue;
+        auto* version = new QLabel(Version(), this);
+        version->setObjectName(QStringLiteral("version"));
+        version->setFont(name->font());
+        version->adjustSize();
+        version->move(name->x() + name->fontMetrics().horizontalAdvance(QStringLiteral("Vesper ")), name->y());
+        break;
+    }
+
     link_ = qobject_cast<CHyperLink*>(Control(IDC_LINK));
     if (link_) {
         link_->SetUrlOpener(opener);
@@ -66,6 +80,13 @@ CAboutDlg::CAboutDlg(const std::string& folder, platform::UrlOpener* opener, QWi
 }
 
 CAboutDlg::~CAboutDlg() = default;
+
+QString CAboutDlg::Version()
+{
+    const QString text = CommandLine::VersionText().trimmed();
+    const QString name = QStringLiteral("Vesper ");
+    return text.startsWith(name) ? text.mid(name.size()) : text;
+}
 
 QWidget* CAboutDlg::Control(int id) const
 {

@@ -46,6 +46,9 @@ public:
     QWidget* Control(int id) const;
     CHyperLink* Link() const { return link_; }
 
+    // The version `vesper --version` gives, without the program's name.
+    static QString Version();
+
 private:
     std::map<int, QWidget*> controls_;
     CHyperLink* link_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/VesperApp.h"
 
 #include "app/CommandLineChoices.h"
+#include "app/QtTranslations.h"
 #include "cli/SingleInstance.h"
 #include "app/VesperDlg.h"
 #include "platform/ExecutablePath.h"
@@ -82,6 +83,7 @@ int CVesperApp::Main(int& argc, char** argv)
         return Report(checked);
 
     QApplication qt(argc, argv);
+    InstallQtTranslations(qt);
     QString error;
     if (claim == SingleInstance::Claim::First && !instance.Listen(error))
         answer.error = error;

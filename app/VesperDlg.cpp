@@ -1,6 +1,8 @@
 #include "app/VesperDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/CoveredPicker.h"
+#include "app/ActionListEditor.h"
 #include "app/ActionWarning.h"
 #include "firing/FiringTexts.h"
 #include "firing/PowerDispatch.h"
@@ -28,13 +30,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCheckBox>
-#include <QFileDialog>
-#include <QFileInfo>
+#include <QFile>
 #include <QStringDecoder>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -94,8 +94,10 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
     });
     controls_ = builder.build(DialogTemplate::load(102), this);
     setFixedSize(size());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    // Only the hints named here: without CustomizeWindowHint, X11 window
+    // managers and Windows add a maximise box to a window of fixed size.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     TitleBar::AddWhereMissing(this);
 
     tabs_ = ControlAs<CXTabCtrl>(IDC_TABS);
@@ -114,6 +116,13 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
 
     OnInitDialog();
 
+    actionEditor_ = new ActionListEditor(*actions_, database_, databasePath_, app_.Settings, this);
+    actionEditor_->SetNotice([this](const QString& text) { ShowNotice(text); });
+    actionEditor_->SetLoopRunning([this] { return loopTimer_.isActive(); });
+    connect(actionEditor_, &ActionListEditor::currentActionMoved, this, &CVesperDlg::OnActionChosen);
+    // Before the window's own key filter below, which thereby sees the keys
+    // first.
+    new CoveredPicker(*countdownPicker_, *display_, [this] { return loopTimer_.isActive(); }, this);
     connect(startButton_, &QPushButton::clicked, this, &CVesperDlg::OnStart);
     connect(pauseButton_, &QPushButton::clicked, this, &CVesperDlg::OnPause);
     connect(shutdownPicker_, &QTimeEdit::timeChanged, this, &CVesperDlg::OnShutdownTimeChanged);
@@ -207,6 +216,8 @@ void CVesperDlg::OnInitDialog()
         countdownBox_->setChecked(true);
         shutdownPicker_->setEnabled(false);
         countdownPicker_->setEnabled(true);
+        // As after a click on the box: no schedule applies to a countdown.
+        SetTabsEnabled(false);
         app_.IsCountdown = true;
     } else {
         isCountdown_ = "0";
@@ -223,6 +234,9 @@ void CVesperDlg::OnInitDialog()
     warnSeconds_ = leadIsNumber ? static_cast<int>(std::clamp<long long>(lead, 0, WarningSchedule::MaxLeadSeconds))
                                 : WarningSchedule::DefaultLeadSeconds;
     plan_.SetLeadSeconds(warnSeconds_);
+
+    if (SchedulePage* page = Page(currentPage_))
+        page->EnableControls();
 
     databasePath_ = app_.Folder + platform::pathSeparator() + "d.db3";
     FillActionList();
@@ -369,6 +383,8 @@ void CVesperDlg::FillActionList()
             actions_->addItem(QString::fromStdString(cursor_.TextOf("aname").value_or(std::string())));
             actions_->SetEntryColumnText(i, 1, QString::fromStdString(cursor_.TextOf("description").value_or(std::string())));
             actions_->SetEntryImage(i, i < 6 ? i : 6);
+            actions_->setItemData(i, QString::fromStdString(cursor_.TextOf("id").value_or(std::string())).toLongLong(),
+                                  ActionListEditor::RowIdRole);
             cursor_.Advance();
         }
         cursor_.Release();
@@ -471,51 +487,7 @@ void CVesperDlg::OnActionChosen(int index)
 
 void CVesperDlg::OnAddAction()
 {
-    QFileDialog dialog(nullptr, QStringLiteral("Open File"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
-    dialog.setNameFilter(tr("程序 (*)"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString path = dialog.selectedFiles().constFirst();
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isExecutable()) {
-        ShowNotice(tr("%1 不是可执行的程序，未添加到动作列表。").arg(path));
-        return;
-    }
-
-    // The name is the file name up to its last full stop: "My Editor.sh"
-    // is listed as "My Editor".
-    QString name = info.fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-
-    try {
-        if (!database_.IsOpen())
-            database_.Open(databasePath_, /*mustExist=*/true);
-        cursor_ = database_.Query("insert into action (aname, run) values (?, ?)",
-                                  {name.toStdString(), path.toStdString()});
-        cursor_.Release();
-        cursor_ = database_.Query("select count(id) as tt from action");
-        cursor_.IntOf("tt", 0);
-        cursor_.Release();
-    } catch (const CppSQLite3Exception& e) {
-        cursor_ = CppSQLite3Query();
-        ShowNotice(DatabaseProblem(QString::fromStdString(databasePath_), e) + tr("\n程序未添加。"));
-        return;
-    }
-
-    QMessageBox::information(this, QStringLiteral("Vesper"),
-                             QString::fromStdString(app_.Settings.ReadText("Message", "HaveBeenInsertAction")));
-    // Adding never changes the selection, not even in a list that was empty.
-    const int selected = actions_->currentIndex();
-    actions_->addItem(name);
-    actions_->setCurrentIndex(selected);
-    // The new entry's own position, which is the table's row count only as
-    // long as nobody changed the table behind the program's back.
-    actions_->SetEntryImage(actions_->count() - 1, 6);
+    actionEditor_->OnAddAction();
 }
 
 void CVesperDlg::OnStart()
@@ -556,7 +528,8 @@ void CVesperDlg::OnPause()
     icon_.OnPause();
     pauseButton_->setEnabled(false);
     startButton_->setEnabled(true);
-    SetTabsEnabled(true);
+    // Countdown mode keeps its schedule tabs greyed: they play no part in it.
+    SetTabsEnabled(isCountdown_ != "1");
     UpdateTitle();
 }
 

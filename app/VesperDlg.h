@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+class ActionListEditor;
 class CComboBoxSuper;
 class CStaticCounter;
 class CXTabCtrl;
@@ -224,5 +225,6 @@ private:
     // After the icon, whose notification area it uses.
     ActionWarning warning_{icon_};
     ProblemNotice notice_{this};
+    ActionListEditor* actionEditor_ = nullptr;
     std::string lastMonthlyProblem_;
 };

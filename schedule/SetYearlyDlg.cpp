@@ -31,6 +31,9 @@ SetYearlyDlg::SetYearlyDlg(AppContext& app, QWidget* parent)
     const auto controls = DialogBuilder().build(DialogTemplate::load(174), this);
     picker_ = qobject_cast<QDateEdit*>(controls.at(1042));
     picker_->setCalendarPopup(true);
+    // Weeks start on Sunday, as in the monthly page's calendar, whatever
+    // the locale says.
+    picker_->calendarWidget()->setFirstDayOfWeek(Qt::Sunday);
 
     // The popup is a window of its own; its hiding is the one moment the
     // calendar closes, whether a day was picked, Escape was pressed or the

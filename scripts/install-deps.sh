@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   qt6-wayland libwayland-dev wayland-protocols weston
   libxcb1-dev libxcb-screensaver0-dev
   libsqlite3-dev

@@ -14,6 +14,11 @@
 #   yearly-open.png     the picker's calendar dropped down (zh_CN.UTF-8;
 #                       X11 only: it needs a click, and a Wayland compositor
 #                       takes no clicks from scripts)
+#   add-program-zh_CN.png  the dialog of "增加动作", opened on /usr/bin and
+#                       listing the programs there (zh_CN.UTF-8; X11 only,
+#                       it needs a click too)
+#   warning-zh_CN.png   the warning before the action, with its three
+#                       buttons, over the main window (zh_CN.UTF-8)
 #
 # VESPER_SCREEN sets the virtual screen (default 1280x1024x24).
 # Each picture comes from a fresh run in a temporary folder with copies of
@@ -143,6 +148,19 @@ click_at() {
   xdotool mousemove --window "$window" "$x" "$y" click 1
 }
 
+# window_named PATTERN: waits for a shown window of the program whose title
+# matches PATTERN and puts it in $window (X11).
+window_named() {
+  window=""
+  for _ in $(seq 50); do
+    window="$(xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1 || true)"
+    [ -n "$window" ] && return 0
+    sleep 0.1
+  done
+  echo "no window named $1 after 5 s" >&2
+  exit 1
+}
+
 # grab NAME: the window, or with "all" every window of the program (a
 # dropped-down calendar is a window of its own) cut from the screen.
 grab() {
@@ -204,3 +222,35 @@ for locale in C zh_CN.UTF-8; do
   grab yearly-open all
   stop
 done
+
+# "增加动作" sits at 162, 153 (50 x 14). The dialog lists /usr/bin, which
+# takes it a moment.
+if [ "$display" = wayland ]; then
+  echo "add-program-zh_CN.png left out: it needs a click, which weston takes from no script" >&2
+else
+  launch zh_CN.UTF-8 isCountdown=0
+  click_at 187 160
+  window_named '^Open File$'
+  sleep 1.5
+  grab add-program-zh_CN all
+  stop
+fi
+
+# The warning opens at Start when less time is left than its lead. The
+# countdown is long enough that the power-off it warns of can never come:
+# the program is stopped well within the script's own time limit.
+launch zh_CN.UTF-8 isCountdown=1 CountdownTimeH=0 CountdownTimeM=50 CountdownTimeS=0 CurrentAction=0 WarnSeconds=3600
+if [ "$display" = x11 ]; then
+  click_at 34 189
+  sleep 0.5
+  # The main window's title now names the action; the warning's is Vesper.
+  window_named '^Vesper$'
+  sleep 0.5
+  grab warning-zh_CN all
+else
+  env LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 ${locpath:+LOCPATH="$locpath"} timeout 10 "$work/run/vesper" --start >/dev/null \
+    || { echo "vesper --start failed" >&2; exit 1; }
+  sleep 1
+  grab warning-zh_CN all
+fi
+stop

@@ -63,8 +63,9 @@ TEST_F(VesperDlgTest, OpensFromStoredSettings)
     EXPECT_TRUE(countdownPicker()->isEnabled());
     EXPECT_FALSE(shutdownPicker()->isEnabled());
     EXPECT_TRUE(app_.IsCountdown);
-    // Countdown mode stored at start leaves the tabs enabled.
-    EXPECT_TRUE(allTabsEnabled(true));
+    // Countdown mode stored at start greys the tabs, as a click on the box
+    // does.
+    EXPECT_TRUE(allTabsEnabled(false));
     EXPECT_EQ(actions()->currentIndex(), 2);
 }
 
@@ -333,7 +334,8 @@ TEST_F(VesperLoopTest, PauseThenStartCountsFromTheFullLengthAgain)
     EXPECT_FALSE(dialog_->IsLoopRunning());
     EXPECT_TRUE(start()->isEnabled());
     EXPECT_FALSE(pause()->isEnabled());
-    EXPECT_TRUE(allTabsEnabled(true));
+    // Countdown mode keeps the schedule tabs greyed.
+    EXPECT_TRUE(allTabsEnabled(false));
     EXPECT_EQ(display()->ShownText(), "00:00:03.799");
     QTest::mouseClick(start(), Qt::LeftButton);
     EXPECT_EQ(display()->ShownText(), "00:00:05.000");
