@@ -343,8 +343,11 @@ void ActionListEditor::ConfigureProgramDialog(QFileDialog& dialog)
 
 void ActionListEditor::OnAddAction()
 {
-    QFileDialog dialog;
+    QFileDialog dialog(owner_);
     ConfigureProgramDialog(dialog);
+    // Modal to the main window only: the warning before an action must
+    // stay clickable while the user looks for a program.
+    dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     AddPicked(dialog.selectedFiles().constFirst());
@@ -380,8 +383,11 @@ bool ActionListEditor::AddPicked(const QString& path)
         return false;
     }
 
-    QMessageBox::information(owner_, QStringLiteral("Vesper"),
-                             QString::fromStdString(settings_.ReadText("Message", "HaveBeenInsertAction")));
+    QMessageBox added(QMessageBox::Information, QStringLiteral("Vesper"),
+                      QString::fromStdString(settings_.ReadText("Message", "HaveBeenInsertAction")), QMessageBox::Ok,
+                      owner_);
+    added.setWindowModality(Qt::WindowModal);
+    added.exec();
     // Adding never changes the selection, not even in a list that was empty.
     const int selected = list_.currentIndex();
     list_.addItem(program->name);
@@ -415,10 +421,12 @@ bool ActionListEditor::RemoveEntry(int item)
         Tell(tr("正在为“%1”计时，请先暂停，再删除它。").arg(name));
         return false;
     }
-    const QMessageBox::StandardButton answer = QMessageBox::question(
-        owner_, QStringLiteral("Vesper"), tr("从动作列表中删除“%1”吗？\n程序本身不会被删除。").arg(name),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Vesper"),
+                         tr("从动作列表中删除“%1”吗？\n程序本身不会被删除。").arg(name), QMessageBox::Yes | QMessageBox::No,
+                         owner_);
+    question.setDefaultButton(QMessageBox::No);
+    question.setWindowModality(Qt::WindowModal);
+    if (question.exec() != QMessageBox::Yes)
         return false;
 
     const long long id = list_.itemData(item, RowIdRole).toLongLong();
