@@ -71,7 +71,7 @@ QString UnescapeValue(const QString& value)
     return plain;
 }
 
-// The keys of the [Desktop Entry] group, values unescaped; localised keys
+// The keys of the [Desktop Entry] group, values as they stand; localised keys
 // (Name[zh_CN]) are left out. Empty when the file cannot be read.
 QMap<QString, QString> ReadEntry(const QString& path, bool& readable)
 {
@@ -95,7 +95,7 @@ QMap<QString, QString> ReadEntry(const QString& path, bool& readable)
         const QString key = line.left(equals).trimmed();
         if (key.contains(QLatin1Char('[')) || keys.contains(key))
             continue;
-        keys.insert(key, UnescapeValue(line.mid(equals + 1).trimmed()));
+        keys.insert(key, line.mid(equals + 1).trimmed());
     }
     return keys;
 }
