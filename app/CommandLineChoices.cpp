@@ -4,7 +4,9 @@
 #include "app/ScheduleArming.h"
 #include "app/VesperDlg.h"
 #include "firing/FiringTexts.h"
+#include "platform/Clock.h"
 #include "schedule/AppContext.h"
+#include "timevalue/CivilCalendar.h"
 #include "storage/CppSQLite3.h"
 #include "storage/DatabaseProblem.h"
 
@@ -226,7 +228,23 @@ QString ApplyLogin(CVesperDlg& window, AppContext& app)
     if (!window.IsLoopRunning())
         return {};
     const std::optional<platform::SystemTime> next = window.NextFiringMoment();
-    const QString message = LoginMessage(window.CurrentActionText(), next ? &*next : nullptr);
+    QString message = LoginMessage(window.CurrentActionText(), next ? &*next : nullptr);
+    // What came due while the computer was off is told, never carried out.
+    if (const std::optional<platform::SystemTime> ended = ScheduleArming::EndedAt(app.Settings)) {
+        const platform::SystemTime now = platform::localClock().localTime();
+        const QTime time = window.ControlAs<QTimeEdit>(IDC_SHUTDOWN_TIME)->time();
+        const int page = window.CurrentPage();
+        const std::optional<platform::SystemTime> missed = ScheduleArming::MissedSince(
+            *ended, now, time.hour(), time.minute(), time.second(),
+            [&window, page](const platform::SystemTime& day) { return window.IsScheduledOn(page, day); });
+        if (missed) {
+            const auto ms = [](const platform::SystemTime& t) {
+                return (civil::daysFromCivil(t.wYear, t.wMonth, t.wDay) * 86400 + t.wHour * 3600LL + t.wMinute * 60LL
+                        + t.wSecond) * 1000 + t.wMilliseconds;
+            };
+            message += QLatin1Char('\n') + MissedActionText(false, window.CurrentActionText(), *missed, ms(now) - ms(*missed));
+        }
+    }
     window.Icon().ShowMessage(QStringLiteral("Vesper"), message);
     return message;
 }

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "platform/Clock.h"
+
+#include <functional>
+#include <optional>
+
 class CIni;
 
 // Whether clock mode was left running ("armed") when Vesper last ended, so
@@ -18,5 +23,18 @@ void Started(CIni& settings, bool countdown);
 // mode, Exit, or closing the window.
 void Stopped(CIni& settings);
 bool IsArmed(const CIni& settings);
+
+// When the session ended with the schedule armed, as "2026-12-16 23:00:01"
+// in [Global]; the login that follows looks for what it missed since.
+inline constexpr const char* EndedKey = "SessionEndedAt";
+void SessionEnded(CIni& settings, const platform::SystemTime& now);
+std::optional<platform::SystemTime> EndedAt(const CIni& settings);
+
+// The latest moment at the configured time of day after `since` and not
+// after `now` on a day the schedule allowed: what the computer was off for.
+// Nullopt when there was none.
+std::optional<platform::SystemTime> MissedSince(const platform::SystemTime& since, const platform::SystemTime& now,
+                                                int hours, int minutes, int seconds,
+                                                const std::function<bool(const platform::SystemTime& day)>& scheduledOn);
 
 }  // namespace ScheduleArming

@@ -27,10 +27,11 @@ void Reset()
     ending = false;
 }
 
-void Watch(QObject* context)
+void Watch(QObject* context, std::function<void()> ending)
 {
-    platform::watchTermination(context, [] {
+    platform::watchTermination(context, [ending] {
         Begin();
+        ending();
         // Every event loop returns, whether the window is shown, hidden in
         // the notification area or under a dialog of ours; no window is
         // asked to close, so nothing asks the user or stops the schedule.
@@ -39,8 +40,14 @@ void Watch(QObject* context)
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Settings are written the moment they are made: there is nothing to
         // save, only the question on closing to leave out.
-        QObject::connect(gui, &QGuiApplication::commitDataRequest, context, [](QSessionManager&) { Begin(); });
-        QObject::connect(gui, &QCoreApplication::aboutToQuit, context, [] { Begin(); });
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, context, [ending](QSessionManager&) {
+            Begin();
+            ending();
+        });
+        QObject::connect(gui, &QCoreApplication::aboutToQuit, context, [ending] {
+            Begin();
+            ending();
+        });
     }
 }
 

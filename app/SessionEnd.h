@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QObject;
 
 // The end of the user's session, or of the process on the system's word
@@ -16,7 +18,8 @@ void Reset();
 
 // Watches SIGTERM, which quits the program at once, and the session
 // manager's end-of-session signals, after which closing the window asks
-// nothing. Needs Qt's application object.
-void Watch(QObject* context);
+// nothing. `ending` is called once the session is known to end. Needs Qt's
+// application object.
+void Watch(QObject* context, std::function<void()> ending);
 
 }  // namespace SessionEnd

@@ -1,10 +1,12 @@
 #include "app/VesperApp.h"
 
 #include "app/CommandLineChoices.h"
+#include "app/ScheduleArming.h"
 #include "app/SessionEnd.h"
 #include "cli/SingleInstance.h"
 #include "app/VesperDlg.h"
 #include "platform/Autostart.h"
+#include "platform/Clock.h"
 #include "platform/ExecutablePath.h"
 
 #include <QApplication>
@@ -171,7 +173,7 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance)
             return CommandLineChoices::HandleRequest(dialog, arguments, databasePath);
         });
     }
-    SessionEnd::Watch(&dialog);
+    SessionEnd::Watch(&dialog, [this] { ScheduleArming::SessionEnded(Settings, platform::localClock().localTime()); });
     const bool login = options.request == CommandLineOptions::Request::Login;
     const SingleInstance::Answer applied =
         login ? SingleInstance::Answer{} : CommandLineChoices::Apply(dialog, options, databasePath, false);

@@ -9,6 +9,7 @@
 #include "app/LoopPace.h"
 #include "app/ScheduleArming.h"
 #include "app/SessionEnd.h"
+#include "timevalue/CivilCalendar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -151,13 +152,75 @@ TEST_F(BackgroundTest, ALoginArmsNeitherACountdownNorAStoppedScheduleNorAMomentT
     }
 
     // Logged in at 23:30: today's 23:00 passed while the computer was off.
-    // Nothing happens now; the next firing is tomorrow's.
-    withSettings(ClockAt("Armed=1"));
+    // Nothing happens now; the next firing is tomorrow's, and the user is
+    // told what was missed.
+    withSettings(ClockAt("Armed=1\nSessionEndedAt=2025-12-15 22:10:00"));
     clock_.set(2025, 12, 15, 23, 30, 0);
     CVesperDlg& window = open();
-    EXPECT_EQ(CommandLineChoices::ApplyLogin(window, app_), "Vesper 在后台运行：12月16日 23:00:00 关机");
+    const QString message = CommandLineChoices::ApplyLogin(window, app_);
+    EXPECT_TRUE(message.startsWith("Vesper 在后台运行：12月16日 23:00:00 关机\n")) << message.toStdString();
+    EXPECT_TRUE(message.contains("2025-12-15 23:00:00")) << message.toStdString();
     tick(50);
     EXPECT_TRUE(power_.calls.empty());
+    dialog_.reset();
+
+    // Vesper's own power-off at 23:00 ended the session just after: that
+    // moment was not missed.
+    withSettings(ClockAt("Armed=1\nSessionEndedAt=2025-12-15 23:00:01"));
+    EXPECT_EQ(CommandLineChoices::ApplyLogin(open(), app_), "Vesper 在后台运行：12月16日 23:00:00 关机");
+}
+
+TEST_F(BackgroundTest, WhatWasMissedWhileOffIsTheLatestScheduledMomentSinceTheSessionEnded)
+{
+    const auto at = [](int day, int hour, int minute) {
+        platform::SystemTime t;
+        t.wYear = 2025;
+        t.wMonth = 12;
+        t.wDay = static_cast<std::uint16_t>(day);
+        t.wHour = static_cast<std::uint16_t>(hour);
+        t.wMinute = static_cast<std::uint16_t>(minute);
+        return t;
+    };
+    const auto weekdaysOnly = [](const platform::SystemTime& t) {
+        const int weekday = static_cast<int>(civil::weekdayFromDays(civil::daysFromCivil(t.wYear, t.wMonth, t.wDay)));
+        return weekday != 0 && weekday != 6;
+    };
+    struct Case {
+        const char* what;
+        platform::SystemTime ended, now;
+        int missedDay;  // 0: nothing missed
+    };
+    // December 2025: the 15th is a Monday, the 20th and 21st a weekend.
+    const Case cases[] = {
+        {"off over the moment", at(15, 22, 0), at(16, 8, 0), 15},
+        {"ended after the moment", at(15, 23, 5), at(16, 8, 0), 0},
+        {"back before the moment", at(16, 9, 0), at(16, 22, 0), 0},
+        {"off for days: the latest", at(15, 22, 0), at(18, 8, 0), 17},
+        {"only weekend moments in between", at(19, 23, 30), at(22, 8, 0), 0},
+        {"a weekend and Monday", at(19, 23, 30), at(22, 23, 30), 22},
+        {"the very second counts", at(15, 22, 0), at(15, 23, 0), 15},
+    };
+    for (const Case& c : cases) {
+        const std::optional<platform::SystemTime> missed =
+            ScheduleArming::MissedSince(c.ended, c.now, 23, 0, 0, weekdaysOnly);
+        ASSERT_EQ(missed.has_value(), c.missedDay != 0) << c.what;
+        if (missed) {
+            EXPECT_EQ(missed->wDay, c.missedDay) << c.what;
+            EXPECT_EQ(missed->wHour, 23) << c.what;
+        }
+    }
+
+    // Kept in config.ini only while armed, and read back to the second.
+    CIni settings;
+    testing_support::TempFolder folder;
+    settings.SetPath(folder.filePath("config.ini"));
+    ScheduleArming::SessionEnded(settings, at(15, 22, 10));
+    EXPECT_FALSE(ScheduleArming::EndedAt(settings));
+    ScheduleArming::Started(settings, false);
+    ScheduleArming::SessionEnded(settings, at(15, 22, 10));
+    ASSERT_TRUE(ScheduleArming::EndedAt(settings));
+    EXPECT_EQ(ScheduleArming::EndedAt(settings)->wDay, 15);
+    EXPECT_EQ(ScheduleArming::EndedAt(settings)->wMinute, 10);
 }
 
 TEST_F(BackgroundTest, StatusSaysWhatRunsAndWhen)

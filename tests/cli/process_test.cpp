@@ -427,6 +427,7 @@ TEST_F(ProcessWithLogindTest, AnArmedScheduleSurvivesTheEndOfTheSessionAndFiresA
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), ExitOk);
     EXPECT_TRUE(copy.configHas("Armed=1"));
+    EXPECT_TRUE(copy.config().contains("SessionEndedAt=")) << copy.config().toStdString();
     EXPECT_EQ(run(copy, {"--status"}).status, ExitNotRunning);
 
     // The login: the entry's Exec line, as the desktop would run it.
