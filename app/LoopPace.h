@@ -15,7 +15,7 @@ class QWidget;
 // hidden in the notification area or minimised nobody sees the digits:
 // the display is not repainted, the loop sleeps until the next moment,
 // warning or whole second, whichever comes first, and the icon's animation
-// steps once a second, so a Vesper waiting all day costs next to nothing
+// steps every two seconds, so a Vesper waiting all day costs next to nothing
 // and still fires on time.
 class LoopPace : public QObject {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     static constexpr int ShownIntervalMs = 100;
     static constexpr int HiddenIntervalMs = 1000;
     static constexpr int ShownAnimationMs = 500;
-    static constexpr int HiddenAnimationMs = 1000;
+    static constexpr int HiddenAnimationMs = 2000;
 
     // Milliseconds until the loop next has something to do (the action, or
     // opening the warning), or nullopt when it waits for nothing.

@@ -61,15 +61,47 @@ fi
 
 folder="$(mktemp -d "${TMPDIR:-/tmp}/vesper-measure-XXXXXX")"
 pid=""
+tray_pid=""
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   fi
+  if [ -n "$tray_pid" ]; then
+    kill "$tray_pid" 2>/dev/null || true
+    wait "$tray_pid" 2>/dev/null || true
+  fi
   rm -rf "$folder"
   [ -z "${VESPER_MEASURE_LOG:-}" ] || rm -f "$VESPER_MEASURE_LOG"
 }
 trap cleanup EXIT
+
+# A notification area on the session bus (a StatusNotifierWatcher, as KDE's
+# and GNOME's AppIndicator extension provide), so that --hide hides the
+# window to the icon as on a desktop, under X11 and Wayland alike. It needs
+# python3-dbusmock, which the tests install; without it the window is
+# minimised instead.
+tray="none: the window is minimised"
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && /usr/bin/python3 -c 'import dbusmock' 2>/dev/null; then
+  /usr/bin/python3 -m dbusmock --session org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.kde.StatusNotifierWatcher >/dev/null 2>&1 &
+  tray_pid=$!
+  watcher=(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher)
+  for _ in $(seq 50); do
+    "${watcher[@]}" org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  if "${watcher[@]}" org.freedesktop.DBus.Mock.AddMethod string:org.kde.StatusNotifierWatcher \
+       string:RegisterStatusNotifierItem string:s string: string: >/dev/null 2>&1 &&
+     "${watcher[@]}" org.freedesktop.DBus.Mock.AddMethod string:org.kde.StatusNotifierWatcher \
+       string:RegisterStatusNotifierHost string:s string: string: >/dev/null 2>&1 &&
+     "${watcher[@]}" org.freedesktop.DBus.Mock.AddProperty string:org.kde.StatusNotifierWatcher \
+       string:IsStatusNotifierHostRegistered variant:boolean:true >/dev/null 2>&1 &&
+     "${watcher[@]}" org.freedesktop.DBus.Mock.AddProperty string:org.kde.StatusNotifierWatcher \
+       string:ProtocolVersion variant:int32:0 >/dev/null 2>&1; then
+    tray="StatusNotifierWatcher (python3-dbusmock): the window is hidden to its icon"
+  fi
+fi
 
 exedir="$(dirname "$exe")"
 cp "$exe" "$folder/vesper"
@@ -211,7 +243,7 @@ rss_kb=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
 elapsed_ms=$(( (t1 - t0) / 1000000 ))
 awk -v c="$((cpu1 - cpu0))" -v clk="$clk" -v ms="$elapsed_ms" -v sw="$((sw1 - sw0))" \
     -v hc="$((hidden_cpu1 - hidden_cpu0))" -v hms="$hidden_ms" -v hsw="$((hidden_sw1 - hidden_sw0))" \
-    -v counting="$still_counting" \
+    -v counting="$still_counting" -v tray="$tray" \
     -v idle_sw="$((idle_sw1 - idle_sw0))" -v idle_ms="$(( (idle_t1 - idle_t0) / 1000000 ))" \
     -v hwm="$hwm_kb" -v rss="$rss_kb" -v med="$median" -v all="${times[*]}" -v cmed="$cpu_median" -v exe="$exe" \
     -v shown_on="$([ "$display" = x11 ] && echo "X11 (Xvfb)" || echo "Wayland (headless weston)")" '
@@ -224,6 +256,7 @@ BEGIN {
   printf "CPU while counting:      %.3f%% of one core (%d ticks of 1/%d s in %.1f s)\n", 100 * c / clk / secs, c, clk, secs
   printf "wake-ups:                %.1f per second idle, %.1f per second counting (Start pressed if about 10 more)\n", idle_sw / (idle_ms / 1000), sw / secs
   hsecs = hms / 1000
+  printf "notification area:       %s\n", tray
   printf "CPU while counting hidden: %.3f%% of one core (%d ticks in %.1f s)\n", 100 * hc / clk / hsecs, hc, hsecs
   printf "wake-ups hidden:         %.1f per second (still counting: %s)\n", hsw / hsecs, counting
   printf "peak resident memory:    %.1f MB (resident now %.1f MB)\n", hwm / 1024, rss / 1024
