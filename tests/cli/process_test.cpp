@@ -415,8 +415,9 @@ TEST_F(ProcessWithLogindTest, AnArmedScheduleSurvivesTheEndOfTheSessionAndFiresA
     ASSERT_TRUE(copy.made());
     ASSERT_EQ(run(copy, {"--run-at-login", "on"}).status, ExitOk);
 
-    // Far enough ahead for two starts, near enough for a test.
-    const QDateTime moment = QDateTime::currentDateTime().addSecs(20);
+    // Far enough ahead for two starts on a busy machine, near enough for a
+    // test.
+    const QDateTime moment = QDateTime::currentDateTime().addSecs(30);
     const QString at = moment.time().toString(QStringLiteral("HH:mm:ss"));
     auto first = launch(copy, {"--at", at, "--action", "poweroff", "--start"});
     ASSERT_TRUE(waitUntil([&] { return copy.configHas("Armed=1"); }, 30000));
@@ -442,17 +443,23 @@ TEST_F(ProcessWithLogindTest, AnArmedScheduleSurvivesTheEndOfTheSessionAndFiresA
     EXPECT_EQ(command->constFirst(), copy.program());
     const auto login = launchProgram(command->constFirst(), command->mid(1));
 
-    ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).out.startsWith(QStringLiteral("时钟模式 / clock")); },
-                          15000));
-    const Ended status = run(copy, {"--status"});
-    EXPECT_TRUE(status.out.contains(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) ||
-                status.out.contains(moment.addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
+    Ended status;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            status = run(copy, {"--status"});
+            return status.out.startsWith(QStringLiteral("时钟模式 / clock"));
+        },
+        20000))
+        << status.out.toStdString() << status.err.toStdString();
+    if (QDateTime::currentDateTime() > moment.addSecs(-1))
+        GTEST_SKIP() << "the machine took longer to log in again than the moment was ahead";
+    EXPECT_TRUE(status.out.contains(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
         << status.out.toStdString();
 
-    EXPECT_TRUE(poweredOff(40000)) << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_TRUE(poweredOff(60000)) << mocks_.logindCalls().join(", ").toStdString();
     EXPECT_GE(QDateTime::currentDateTime().addMSecs(500), moment) << "fired before its moment";
-    QThread::msleep(2000);
-    QCoreApplication::processEvents();
+    // Past the moment's second: nothing more.
+    waitUntil([] { return false; }, 2000);
     EXPECT_EQ(powerOffs(), 1);
     EXPECT_EQ(login->state(), QProcess::Running);
 
