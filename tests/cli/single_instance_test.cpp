@@ -225,6 +225,26 @@ TEST_F(SingleInstanceTest, OneFolderHasOneInstanceWhateverTheEnvironment)
     EXPECT_EQ(next.HandOverOrReserve({}, answer), Claim::First);
 }
 
+// An instance that holds the folder but never answers (frozen, or its
+// listen queue full): a later start gives up with a reason after a while
+// instead of becoming a second instance that would fire a second time.
+TEST_F(SingleInstanceTest, AnInstanceThatNeverListensIsNotJoinedByASecondOne)
+{
+    const QString folder = dir_.path();
+    SingleInstance frozen(SingleInstance::ServerNameFor(folder), folder);
+    Answer answer;
+    ASSERT_EQ(frozen.HandOverOrReserve({}, answer), Claim::First);
+
+    Claim claim = Claim::First;
+    EXPECT_TRUE(onOtherThread([&] {
+        SingleInstance later(SingleInstance::ServerNameFor(folder), folder);
+        claim = later.HandOverOrReserve({"--start"}, answer);
+    }));
+    EXPECT_EQ(claim, Claim::Unavailable);
+    EXPECT_TRUE(answer.error.contains("does not answer")) << answer.error.toStdString();
+    EXPECT_EQ(answer.status, ExitFailed);
+}
+
 // A name another user took first: the one instance still runs and says
 // why later starts cannot reach it; a later start sends nothing to the
 // other user and does not become a second instance.
