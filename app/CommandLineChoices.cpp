@@ -1,7 +1,12 @@
 #include "app/CommandLineChoices.h"
 
 #include "app/NotificationIcon.h"
+#include "app/ScheduleArming.h"
 #include "app/VesperDlg.h"
+#include "firing/FiringTexts.h"
+#include "platform/Clock.h"
+#include "schedule/AppContext.h"
+#include "timevalue/CivilCalendar.h"
 #include "storage/CppSQLite3.h"
 #include "storage/DatabaseProblem.h"
 
@@ -32,6 +37,8 @@ void ShowWindow(CVesperDlg& window)
     window.Icon().OnCommand(NotificationIcon::ShowWindowCommand);
 }
 
+}  // namespace
+
 void HideWindow(CVesperDlg& window)
 {
     if (window.Icon().OnHideRequested()) {
@@ -43,8 +50,6 @@ void HideWindow(CVesperDlg& window)
         window.showMinimized();
     }
 }
-
-}  // namespace
 
 bool ReadActionRows(const std::string& databasePath, std::vector<CommandLine::ActionRow>& rows, QString& error)
 {
@@ -167,10 +172,83 @@ Answer HandleRequest(CVesperDlg& window, const QStringList& arguments, const std
         return {ExitBadRequest, parsed.error};
     // The start that hands over answers these itself; asked of the running
     // one they can only come from something else.
-    if (parsed.options.request != CommandLineOptions::Request::Run)
-        return {ExitBadRequest, Both(QStringLiteral("--help 与 --version 不交给正在运行的 Vesper"),
+    switch (parsed.options.request) {
+    case CommandLineOptions::Request::Status:
+        return {ExitOk, QString(), StatusLine(window) + QLatin1Char('\n')};
+    case CommandLineOptions::Request::Login:
+        // A login while Vesper already runs (a second session of the same
+        // user, or the entry run by hand): the running one carries on as it
+        // is.
+        return {};
+    case CommandLineOptions::Request::Run:
+        return Apply(window, parsed.options, databasePath, /*handedOver=*/true);
+    case CommandLineOptions::Request::RunAtLogin:
+    case CommandLineOptions::Request::Help:
+    case CommandLineOptions::Request::Version:
+        break;
+    }
+    return {ExitBadRequest, Both(QStringLiteral("--help 与 --version 不交给正在运行的 Vesper"),
                                      QStringLiteral("--help and --version are not handed over"))};
-    return Apply(window, parsed.options, databasePath, /*handedOver=*/true);
+}
+
+QString StatusLine(bool running, bool countdown, const QString& action, const platform::SystemTime* next)
+{
+    const QString shownAction = action.isEmpty() ? QStringLiteral("（未选择动作）") : action;
+    if (!running)
+        return QStringLiteral("已停止 / stopped: %1").arg(shownAction);
+    const QString state = countdown ? QStringLiteral("倒计时 / countdown") : QStringLiteral("时钟模式 / clock");
+    if (!next)
+        return QStringLiteral("%1: %2, 按计划没有要执行的日子 / no coming day is scheduled").arg(state, shownAction);
+    return QStringLiteral("%1: %2 %3").arg(state, shownAction, DateTimeText(*next));
+}
+
+QString StatusLine(const CVesperDlg& window)
+{
+    const std::optional<platform::SystemTime> next = window.NextFiringMoment();
+    return StatusLine(window.IsLoopRunning(), window.ControlAs<QCheckBox>(IDC_COUNTDOWN)->isChecked(),
+                      window.CurrentActionText(), next ? &*next : nullptr);
+}
+
+QString LoginMessage(const QString& action, const platform::SystemTime* next)
+{
+    if (!next)
+        return QStringLiteral("Vesper 在后台运行：按计划没有要执行“%1”的日子").arg(action);
+    return QStringLiteral("Vesper 在后台运行：%1月%2日 %3 %4")
+        .arg(next->wMonth)
+        .arg(next->wDay)
+        .arg(TimeOfDayText(*next), action);
+}
+
+QString ApplyLogin(CVesperDlg& window, AppContext& app)
+{
+    // Only clock mode is armed again: a countdown's length means nothing
+    // after a restart.
+    const bool countdown = window.ControlAs<QCheckBox>(IDC_COUNTDOWN)->isChecked();
+    if (ScheduleArming::IsArmed(app.Settings) && !countdown)
+        window.ControlAs<QPushButton>(IDC_START)->click();
+    HideWindow(window);
+    if (!window.IsLoopRunning())
+        return {};
+    const std::optional<platform::SystemTime> next = window.NextFiringMoment();
+    QString message = LoginMessage(window.CurrentActionText(), next ? &*next : nullptr);
+    // What came due while the computer was off is told, never carried out.
+    if (const std::optional<platform::SystemTime> ended = ScheduleArming::EndedAt(app.Settings)) {
+        const platform::SystemTime now = platform::localClock().localTime();
+        const QTime time = window.ControlAs<QTimeEdit>(IDC_SHUTDOWN_TIME)->time();
+        const int page = window.CurrentPage();
+        const std::optional<platform::SystemTime> missed = ScheduleArming::MissedSince(
+            *ended, now, time.hour(), time.minute(), time.second(),
+            [&window, page](const platform::SystemTime& day) { return window.IsScheduledOn(page, day); });
+        if (missed) {
+            const auto ms = [](const platform::SystemTime& t) {
+                return (civil::daysFromCivil(t.wYear, t.wMonth, t.wDay) * 86400 + t.wHour * 3600LL + t.wMinute * 60LL
+                        + t.wSecond) * 1000 + t.wMilliseconds;
+            };
+            message += QLatin1Char('\n') + MissedActionText(false, window.CurrentActionText(), *missed, ms(now) - ms(*missed));
+        }
+    }
+    window.Icon().ShowMessage(QStringLiteral("Vesper"), message);
+    return message;
 }
 
 }  // namespace CommandLineChoices

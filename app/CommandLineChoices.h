@@ -7,6 +7,11 @@
 #include <vector>
 
 class CVesperDlg;
+struct AppContext;
+
+namespace platform {
+struct SystemTime;
+}
 
 // A command line's choices made on the main window as the user's clicks
 // would make them: the window's own handlers store each one in config.ini
@@ -33,5 +38,23 @@ Answer Apply(CVesperDlg& window, const CommandLineOptions& options, const std::s
 // command line of its own, and anything but the documented choices is
 // refused before anything is changed.
 Answer HandleRequest(CVesperDlg& window, const QStringList& arguments, const std::string& databasePath);
+
+// What --status prints: one line on the loop's state, its action and, while
+// it runs, the next moment with its date.
+QString StatusLine(bool running, bool countdown, const QString& action, const platform::SystemTime* next);
+// The same for the window as it is now.
+QString StatusLine(const CVesperDlg& window);
+
+// The start at login: the window waits in the notification area (or
+// minimised), clock mode is armed again if it was armed when Vesper last
+// ended, and the icon says when the action comes. Returns the message.
+QString ApplyLogin(CVesperDlg& window, AppContext& app);
+
+// "Vesper 在后台运行：12月16日 23:00:00 关机".
+QString LoginMessage(const QString& action, const platform::SystemTime* next);
+
+// Hides the window to the notification area, or minimises it where there
+// is none.
+void HideWindow(CVesperDlg& window);
 
 }  // namespace CommandLineChoices

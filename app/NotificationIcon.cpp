@@ -44,6 +44,30 @@ NotificationIcon::~NotificationIcon()
     tray_.reset();
 }
 
+void NotificationIcon::SetAnimationPeriod(int ms)
+{
+    if (animationTimer_.interval() != ms)
+        animationTimer_.setInterval(ms);
+}
+
+void NotificationIcon::SetRunAtLogin(std::function<bool()> isOn, std::function<void(bool)> choose)
+{
+    if (!runAtLogin_) {
+        // Between the two items of the menu, where it cannot be hit by
+        // mistake for either.
+        QAction* exit = menu_->actions().constLast();
+        runAtLogin_ = new QAction(RunAtLoginCaption, menu_.get());
+        runAtLogin_->setData(RunAtLoginCommand);
+        runAtLogin_->setCheckable(true);
+        menu_->insertSeparator(exit);
+        menu_->insertAction(exit, runAtLogin_);
+        menu_->insertSeparator(exit);
+    }
+    connect(menu_.get(), &QMenu::aboutToShow, runAtLogin_, [this, isOn] { runAtLogin_->setChecked(isOn()); });
+    connect(runAtLogin_, &QAction::triggered, runAtLogin_, [choose](bool checked) { choose(checked); });
+    runAtLogin_->setChecked(isOn());
+}
+
 QIcon NotificationIcon::FrameIcon(int frame) const
 {
     return frame >= 0 && frame < FrameCount ? frames_[frame] : programIcon_;

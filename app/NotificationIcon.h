@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+class QAction;
 class QMenu;
 
 // Vesper's icon in the desktop's notification area: an hourglass that turns
@@ -32,6 +33,8 @@ public:
     // Commands of the icon's menu.
     static constexpr int ShowWindowCommand = 32777;
     static constexpr int ExitCommand = 32771;
+    static constexpr int RunAtLoginCommand = 32790;
+    static inline const QString RunAtLoginCaption = QStringLiteral("登录时启动");
 
     static inline const QString ProductTip = QStringLiteral("Vesper");
 
@@ -46,6 +49,16 @@ public:
     ~NotificationIcon() override;
 
     void SetTimeLeftSource(TimeLeftSource source) { timeLeft_ = std::move(source); }
+
+    // How often the animation steps; a running animation keeps its phase
+    // when the period does not change.
+    void SetAnimationPeriod(int ms);
+    int AnimationPeriod() const { return animationTimer_.interval(); }
+
+    // The menu's "登录时启动" item: checkable, ticked as `isOn` says each
+    // time the menu opens, and `choose` is called when it is clicked.
+    void SetRunAtLogin(std::function<bool()> isOn, std::function<void(bool)> choose);
+    QAction* RunAtLoginItem() const { return runAtLogin_; }
 
     // What the window does, told to the icon.
     void OnStart();          // Start: icon in use, animation running
@@ -119,4 +132,5 @@ private:
     int shownFrame_ = ProgramIconShown;
     QString tip_ = ProductTip;
     QString lastMessage_;
+    QAction* runAtLogin_ = nullptr;
 };

@@ -2,14 +2,65 @@
 
 #include "app/CommandLineChoices.h"
 #include "app/QtTranslations.h"
+#include "app/ScheduleArming.h"
+#include "app/SessionEnd.h"
 #include "cli/SingleInstance.h"
 #include "app/VesperDlg.h"
+#include "platform/Autostart.h"
+#include "platform/Clock.h"
 #include "platform/ExecutablePath.h"
 
 #include <QApplication>
 #include <QEventLoop>
 
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
 namespace {
+
+using CommandLine::Both;
+
+// Qt ends the process when it finds no display to open a window on, with
+// a page of its own words about plugins. Until the application object is
+// made, its messages are held back: a fatal one is replaced by one line of
+// ours and exit status 1, the others are passed on once it exists.
+struct HeldMessage {
+    QtMsgType type;
+    const char* category;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+QtMessageHandler passOn = nullptr;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        CommandLine::Print(stderr, CommandLine::Line(Both(QStringLiteral("无法打开窗口：没有可用的显示"),
+                                                          QStringLiteral("cannot open the window: no display")))
+                                       + QLatin1Char('\n'));
+        std::_Exit(ExitFailed);
+    }
+    heldMessages.push_back({type, context.category, text});
+}
+
+// Makes Qt's application object without its abort.
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv)
+{
+    heldMessages.clear();
+    passOn = qInstallMessageHandler(&HoldMessage);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(passOn);
+    for (const HeldMessage& message : heldMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category);
+        if (passOn)
+            passOn(message.type, context, message.text);
+        else
+            qt_message_output(message.type, context, message.text);
+    }
+    heldMessages.clear();
+    return application;
+}
 
 // One line on standard error for a failed request; the usage follows when
 // the request itself was wrong.
@@ -70,26 +121,47 @@ int CVesperApp::Main(int& argc, char** argv)
         CommandLine::Print(stdout, CommandLine::VersionText());
         return ExitOk;
     }
+    if (parsed.options.request == CommandLineOptions::Request::RunAtLogin) {
+        // The desktop's entry is the whole state: a running Vesper reads
+        // it afresh, so there is nobody to tell.
+        std::string error;
+        if (!platform::systemAutostart().setEnabled(parsed.options.runAtLogin, error))
+            return Report({ExitFailed, Both(QStringLiteral("无法更改登录时启动"), QStringLiteral("cannot change the start at login"))
+                                           + QStringLiteral(": ") + QString::fromStdString(error)});
+        return ExitOk;
+    }
 
     Configure(platform::executablePath(), platform::pathSeparator());
-    SingleInstance instance(SingleInstance::ServerNameFor(QString::fromStdString(Folder)));
+    const QString folder = QString::fromStdString(Folder);
+    SingleInstance instance(SingleInstance::ServerNameFor(folder), folder);
     SingleInstance::Answer answer;
+    if (parsed.options.request == CommandLineOptions::Request::Status) {
+        if (instance.HandOverOnly(arguments, answer) == SingleInstance::Claim::First) {
+            CommandLine::Print(stdout, Both(QStringLiteral("Vesper 没有在运行"), QStringLiteral("Vesper is not running"))
+                                           + QLatin1Char('\n'));
+            return ExitNotRunning;
+        }
+        CommandLine::Print(stdout, answer.output);
+        return Report(answer);
+    }
     const SingleInstance::Claim claim = instance.HandOverOrReserve(arguments, answer);
     if (claim == SingleInstance::Claim::HandedOver)
         return Report(answer);
+    // Someone holds this folder but cannot be reached: a second window
+    // would fire a second time.
+    if (claim == SingleInstance::Claim::Unavailable)
+        return Report({ExitFailed, answer.error});
     // A wrong action is refused before anything is shown or changed.
     const SingleInstance::Answer checked = CommandLineChoices::CheckAction(parsed.options, DatabasePath());
     if (checked.status != ExitOk)
         return Report(checked);
 
-    QApplication qt(argc, argv);
-    InstallQtTranslations(qt);
+    const std::unique_ptr<QApplication> qt = MakeApplication(argc, argv);
+    InstallQtTranslations(*qt);
     QString error;
-    if (claim == SingleInstance::Claim::First && !instance.Listen(error))
-        answer.error = error;
-    if (!instance.IsListening()) {
-        // Better a second window than none: the user asked for one.
-        CommandLine::Print(stderr, CommandLine::Line(answer.error) + QLatin1Char('\n'));
+    if (!instance.Listen(error)) {
+        // Still the one instance; only later starts cannot reach it.
+        CommandLine::Print(stderr, CommandLine::Line(error) + QLatin1Char('\n'));
     }
     return Run(parsed.options, &instance);
 }
@@ -103,14 +175,19 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
             return CommandLineChoices::HandleRequest(dialog, arguments, databasePath);
         });
     }
-    const SingleInstance::Answer applied = CommandLineChoices::Apply(dialog, options, databasePath, false);
+    SessionEnd::Watch(&dialog, [this] { ScheduleArming::SessionEnded(Settings, platform::localClock().localTime()); });
+    const bool login = options.request == CommandLineOptions::Request::Login;
+    const SingleInstance::Answer applied =
+        login ? SingleInstance::Answer{} : CommandLineChoices::Apply(dialog, options, databasePath, false);
     if (applied.status != ExitOk)
         Report(applied);
+    if (login)
+        CommandLineChoices::ApplyLogin(dialog, *this);
 
     // The window is not run modally: a modal window would block every
     // other window of the program, the warning before an action among
     // them, whose buttons must answer whatever the main window does.
-    if (options.window != CommandLineOptions::Window::Hide)
+    if (options.window != CommandLineOptions::Window::Hide && !login)
         dialog.show();
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);

@@ -4,6 +4,11 @@
 #include "app/CoveredPicker.h"
 #include "app/ActionListEditor.h"
 #include "app/ActionWarning.h"
+#include "app/CloseQuestion.h"
+#include "app/LoginStart.h"
+#include "app/LoopPace.h"
+#include "app/ScheduleArming.h"
+#include "app/SessionEnd.h"
 #include "firing/FiringTexts.h"
 #include "firing/PowerDispatch.h"
 #include "app/TitleBar.h"
@@ -12,6 +17,7 @@
 #include "controls/DialogTemplate.h"
 #include "controls/StaticCounter.h"
 #include "controls/XTabCtrl.h"
+#include "platform/Autostart.h"
 #include "platform/Clock.h"
 #include "platform/ExecutablePath.h"
 #include "platform/PowerActions.h"
@@ -26,6 +32,7 @@
 #include "schedule/SetWeeklyDlg.h"
 #include "schedule/SetYearlyDlg.h"
 #include "storage/DatabaseProblem.h"
+#include "timevalue/CivilCalendar.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -68,6 +75,7 @@ VesperServices VesperServices::system()
     services.launcher = &platform::systemProgramLauncher();
     services.urlOpener = &platform::systemUrlOpener();
     services.sleepMonitor = &platform::systemSleepMonitor();
+    services.autostart = &platform::systemAutostart();
     return services;
 }
 
@@ -158,6 +166,7 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
     // returns, whether the window is hidden in the notification area or a
     // dialog of ours is open on top of it.
     connect(&icon_, &NotificationIcon::exitRequested, this, [this] {
+        ScheduleArming::Stopped(app_.Settings);
         icon_.OnCancel();
         QCoreApplication::exit(0);
     });
@@ -168,6 +177,7 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
         if (child->window() == this)
             child->installEventFilter(this);
     }
+    WireBackgroundRunning();
 }
 
 CVesperDlg::~CVesperDlg()
@@ -450,6 +460,7 @@ void CVesperDlg::OnCountdownClicked()
     UpdateTitle();
 
     icon_.OnModeSwitched();
+    ScheduleArming::Stopped(app_.Settings);
     if (SchedulePage* page = Page(currentPage_))
         page->EnableControls();
 }
@@ -497,6 +508,7 @@ void CVesperDlg::OnStart()
     const std::string text = plan_.Start(countdown, countdownH_, countdownM_, countdownS_);
     display_->SetShownText(QString::fromStdString(text));
     loopTimer_.start();
+    ScheduleArming::Started(app_.Settings, isCountdown_ == "1");
     icon_.OnStart();
     startButton_->setEnabled(false);
     pauseButton_->setEnabled(true);
@@ -524,6 +536,7 @@ void CVesperDlg::OnPause()
 {
     loopTimer_.stop();
     plan_.Stop();
+    ScheduleArming::Stopped(app_.Settings);
     CloseWarning();
     icon_.OnPause();
     pauseButton_->setEnabled(false);
@@ -763,6 +776,8 @@ bool CVesperDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CVesperDlg::reject()
 {
+    if (!ConfirmClose())
+        return;
     CloseWarning();
     icon_.OnCancel();
     QDialog::reject();
@@ -799,4 +814,67 @@ void CVesperDlg::OnPromotion()
     const QString address = PromotionAddress(app_.Folder);
     if (!address.isEmpty())
         services_.urlOpener->open(address.toStdString());
+}
+
+void CVesperDlg::WireBackgroundRunning()
+{
+    if (auto* box = ControlAs<QCheckBox>(IDC_RUN_AT_LOGIN)) {
+        if (services_.autostart)
+            loginStart_ = new LoginStart(*services_.autostart, *box, icon_, [this](const QString& text) { ShowNotice(text); },
+                                         this);
+        else
+            box->hide();
+    }
+    loopPace_ = new LoopPace(*this, *display_, loopTimer_, icon_, [this] { return MsUntilNextEvent(); });
+}
+
+bool CVesperDlg::ConfirmClose()
+{
+    // The session's end closes windows without a person to ask, and must
+    // leave the schedule armed for the next login.
+    if (SessionEnd::IsEnding() || !loopTimer_.isActive())
+        return true;
+    switch (CloseQuestion::Ask(this, icon_.IsShownOnDesktop() || QSystemTrayIcon::isSystemTrayAvailable())) {
+    case CloseQuestion::Choice::KeepRunning:
+        if (icon_.OnHideRequested())
+            QWidget::setVisible(false);  // not hide(): that would end the modal run
+        else
+            showMinimized();
+        return false;
+    case CloseQuestion::Choice::Quit:
+        ScheduleArming::Stopped(app_.Settings);
+        return true;
+    case CloseQuestion::Choice::Stay:
+        break;
+    }
+    return false;
+}
+
+QString CVesperDlg::CurrentActionText() const
+{
+    return actions_->currentText();
+}
+
+std::optional<std::int64_t> CVesperDlg::MsUntilNextEvent() const
+{
+    if (!plan_.IsRunning())
+        return std::nullopt;
+    const FiringPlan::Upcoming next = plan_.Next();
+    if (!next.scheduled)
+        return std::nullopt;
+    const std::int64_t leadMs = std::int64_t{warnSeconds_} * 1000;
+    // Before the warning opens, the next thing is its opening.
+    if (leadMs > 0 && next.msLeft > leadMs)
+        return next.msLeft - leadMs;
+    return next.msLeft;
+}
+
+std::optional<platform::SystemTime> CVesperDlg::NextFiringMoment() const
+{
+    if (!plan_.IsRunning())
+        return std::nullopt;
+    const FiringPlan::Upcoming next = plan_.Next();
+    if (!next.scheduled)
+        return std::nullopt;
+    return next.moment;
 }

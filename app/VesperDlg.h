@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class ActionListEditor;
@@ -27,7 +28,11 @@ class SchedulePage;
 class WarningWindow;
 struct AppContext;
 
+class LoginStart;
+class LoopPace;
+
 namespace platform {
+class Autostart;
 class PowerActions;
 class ProgramLauncher;
 class SleepMonitor;
@@ -41,6 +46,7 @@ struct VesperServices {
     platform::ProgramLauncher* launcher = nullptr;
     platform::UrlOpener* urlOpener = nullptr;
     platform::SleepMonitor* sleepMonitor = nullptr;  // may be null: the ticks alone notice a wake-up
+    platform::Autostart* autostart = nullptr;        // may be null: no "登录时启动" to offer
 
     static VesperServices system();
 };
@@ -58,6 +64,7 @@ enum MainWindowControl {
     IDC_TABS = 1032,
     IDC_COUNTDOWN_TIME = 1044,
     IDC_DISPLAY = 1055,
+    IDC_RUN_AT_LOGIN = 1060,
 };
 
 // The program's one window: the schedule tabs, the two times, the mode and
@@ -107,6 +114,16 @@ public:
     // The About command: the about box, modal while the loop runs on.
     void OnAbout();
 
+    // The next moment the running loop will carry the action out, with its
+    // date: the next day the schedule allows in clock mode. Nullopt when
+    // the loop is stopped or no coming day is scheduled.
+    std::optional<platform::SystemTime> NextFiringMoment() const;
+    // Milliseconds until the running loop next has something to do: the
+    // action, or opening the warning before it. Nullopt when stopped.
+    std::optional<std::int64_t> MsUntilNextEvent() const;
+    // The text of the action list's current entry.
+    QString CurrentActionText() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -115,6 +132,11 @@ protected:
     void reject() override;
 
 private:
+    // Run at login, the pace of the loop while hidden, the session's end.
+    void WireBackgroundRunning();
+    // Closing while the loop runs: false when the window is to stay.
+    bool ConfirmClose();
+
     void OnInitDialog();
     void ResetLoop();
     void ReportSettingsProblems();
@@ -227,4 +249,7 @@ private:
     ProblemNotice notice_{this};
     ActionListEditor* actionEditor_ = nullptr;
     std::string lastMonthlyProblem_;
+
+    LoginStart* loginStart_ = nullptr;
+    LoopPace* loopPace_ = nullptr;
 };

@@ -69,17 +69,17 @@ void Print(std::FILE* stream, const QString& text)
 
 std::optional<QTime> ParseCountdown(const QString& text)
 {
-    static const QRegularExpression minutesOnly(QStringLiteral("^[0-9]{1,4}$"));
+    static const QRegularExpression minutesOnly(QStringLiteral("\\A[0-9]{1,4}\\z"));
     if (minutesOnly.match(text).hasMatch()) {
         const int minutes = text.toInt();
         if (minutes >= 24 * 60)
             return std::nullopt;
         return QTime(minutes / 60, minutes % 60, 0);
     }
-    static const QRegularExpression full(QStringLiteral("^([0-9]{1,2}):([0-9]{2}):([0-9]{2})$"));
+    static const QRegularExpression full(QStringLiteral("\\A([0-9]{1,2}):([0-9]{2}):([0-9]{2})\\z"));
     if (const std::optional<QTime> time = ParseFields(text, full))
         return time;
-    static const QRegularExpression short_(QStringLiteral("^([0-9]{1,2}):([0-9]{2})$"));
+    static const QRegularExpression short_(QStringLiteral("\\A([0-9]{1,2}):([0-9]{2})\\z"));
     const QRegularExpressionMatch match = short_.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -92,7 +92,7 @@ std::optional<QTime> ParseCountdown(const QString& text)
 
 std::optional<QTime> ParseTimeOfDay(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?$"));
+    static const QRegularExpression pattern(QStringLiteral("\\A([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?\\z"));
     return ParseFields(text, pattern);
 }
 
@@ -110,7 +110,11 @@ Parsed Parse(const QStringList& arguments)
     const QCommandLineOption hide(QStringLiteral("hide"));
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption version(QStringLiteral("version"));
-    parser.addOptions({countdown, at, action, force, noForce, start, stop, show, hide, help, version});
+    const QCommandLineOption status(QStringLiteral("status"));
+    const QCommandLineOption runAtLogin(QStringLiteral("run-at-login"), QString(), QStringLiteral("on|off"));
+    const QCommandLineOption login(QStringLiteral("login"));
+    parser.addOptions({countdown, at, action, force, noForce, start, stop, show, hide, help, version, status, runAtLogin,
+                       login});
 
     if (!parser.parse(QStringList{QStringLiteral("vesper")} + arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -143,6 +147,33 @@ Parsed Parse(const QStringList& arguments)
     }
     if (parser.isSet(version)) {
         options.request = CommandLineOptions::Request::Version;
+        return parsed;
+    }
+
+    // These three are whole requests of their own: mixed with choices for
+    // the window, it would be unclear which was meant.
+    for (const QCommandLineOption* alone : {&status, &runAtLogin, &login}) {
+        if (parser.isSet(*alone) && given.size() > 1) {
+            const QString a = QStringLiteral("--") + alone->names().constFirst();
+            return Failure(Both(QStringLiteral("%1 不能与其他选项同时使用").arg(a),
+                                QStringLiteral("%1 cannot be used with other options").arg(a)));
+        }
+    }
+    if (parser.isSet(status)) {
+        options.request = CommandLineOptions::Request::Status;
+        return parsed;
+    }
+    if (parser.isSet(login)) {
+        options.request = CommandLineOptions::Request::Login;
+        return parsed;
+    }
+    if (parser.isSet(runAtLogin)) {
+        const QString value = parser.value(runAtLogin);
+        if (value != QLatin1String("on") && value != QLatin1String("off"))
+            return Failure(Both(QStringLiteral("--run-at-login 应为 on 或 off，而不是 “%1”").arg(Shown(value)),
+                                QStringLiteral("--run-at-login takes on or off, not \"%1\"").arg(Shown(value))));
+        options.request = CommandLineOptions::Request::RunAtLogin;
+        options.runAtLogin = value == QLatin1String("on");
         return parsed;
     }
 
@@ -208,7 +239,7 @@ std::optional<int> FindAction(const QString& text, const std::vector<ActionRow>&
             isWord = true;
         }
     }
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,9}\\z"));
     if (!isWord && digits.match(text).hasMatch())
         id = text.toInt();
     if (id >= 0) {
@@ -241,6 +272,7 @@ QString Usage()
         "用法 / Usage:\n"
         "  vesper [--countdown H:MM:SS | --at HH:MM[:SS]] [--action NAME|ID] [--force | --no-force]\n"
         "         [--start | --stop] [--show | --hide]\n"
+        "  vesper --status | --run-at-login on|off | --login\n"
         "  vesper --help | --version\n"
         "\n"
         "  --countdown H:MM:SS  倒计时模式，时长为 H:MM:SS、MM:SS 或分钟数（如 45），最长 23:59:59\n"
@@ -256,6 +288,12 @@ QString Usage()
         "  --stop               按“暂停” / press Pause\n"
         "  --show               显示窗口 / show the window\n"
         "  --hide               只在通知区域显示图标 / keep only the icon in the notification area\n"
+        "  --status             显示正在运行的 Vesper 的状态（没有在运行时退出状态为 3）\n"
+        "                       one line on what the running Vesper does (exit status 3 when none runs)\n"
+        "  --run-at-login on|off  登录时启动或不启动 / start at login or not\n"
+        "  --login              登录时启动所用：在通知区域运行，重新开始已开始的时钟模式计时\n"
+        "                       what login starts: runs in the notification area and arms clock mode again\n"
+        "                       if it was armed (a countdown never is)\n"
         "  --help               显示本说明 / show this text\n"
         "  --version            显示版本 / show the version\n"
         "\n"
@@ -265,7 +303,8 @@ QString Usage()
         "Vesper already runs from the same folder, that one carries the options out; without options\n"
         "it shows its window.\n"
         "\n"
-        "退出状态 / Exit status: 0 成功 / done, 1 无法执行 / could not be done, 2 选项有误 / wrong option\n");
+        "退出状态 / Exit status: 0 成功 / done, 1 无法执行 / could not be done, 2 选项有误 / wrong option,\n"
+        "  3 没有在运行（--status）/ not running (--status)\n");
 }
 
 }  // namespace CommandLine

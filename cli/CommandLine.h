@@ -11,7 +11,10 @@
 // What a command line asks of Vesper, read and checked but not yet carried
 // out. Every field left at its default keeps what the window already has.
 struct CommandLineOptions {
-    enum class Request { Run, Help, Version };
+    // Run starts or reaches the window; Status asks the running one what
+    // it does; RunAtLogin only changes the desktop's login entry; Login is
+    // what that entry starts.
+    enum class Request { Run, Help, Version, Status, RunAtLogin, Login };
     enum class Mode { Keep, Countdown, Clock };
     enum class Loop { Keep, Start, Stop };
     enum class Window { Keep, Show, Hide };
@@ -27,6 +30,8 @@ struct CommandLineOptions {
     std::optional<bool> force;
     Loop loop = Loop::Keep;
     Window window = Window::Keep;
+    // For RunAtLogin: on or off.
+    bool runAtLogin = false;
 };
 
 // Exit statuses of the program and of a hand-over to a running instance.
@@ -34,6 +39,7 @@ enum ExitStatus {
     ExitOk = 0,
     ExitFailed = 1,     // the request was fine but could not be carried out
     ExitBadRequest = 2, // a wrong option or value: nothing was done
+    ExitNotRunning = 3, // --status: no Vesper runs from this folder
 };
 
 namespace CommandLine {

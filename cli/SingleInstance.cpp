@@ -1,6 +1,7 @@
 #include "cli/SingleInstance.h"
 
 #include "cli/CommandLine.h"
+#include "platform/InstanceLock.h"
 #include "platform/LocalChannel.h"
 
 #include <QCryptographicHash>
@@ -12,7 +13,7 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -78,8 +79,8 @@ enum class Contact { NoServer, Stale, Answered, NoAnswer, Unreachable };
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& serverName, QObject* parent)
-    : QObject(parent), serverName_(serverName), peerCheck_(&platform::isSameUser)
+SingleInstance::SingleInstance(const QString& serverName, const QString& folder, QObject* parent)
+    : QObject(parent), serverName_(serverName), peerCheck_(&platform::isSameUser), folder_(folder)
 {
 }
 
@@ -91,9 +92,9 @@ QString SingleInstance::ServerNameFor(const QString& folder)
     QString path = info.canonicalFilePath();
     if (path.isEmpty())
         path = QDir::cleanPath(info.absoluteFilePath());
-    // The home folder tells users apart where the names of all users meet
-    // in one place; the hash keeps the name short enough for a socket path.
-    const QByteArray key = path.toUtf8() + '\n' + QDir::homePath().toUtf8();
+    // The folder alone: the user is told apart by the platform's part of
+    // the name. The hash keeps the name short.
+    const QByteArray key = path.toUtf8();
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32);
     return QString::fromStdString(platform::localServerName("vesper-" + hash.toStdString()));
 }
@@ -110,6 +111,7 @@ Contact Ask(const QString& name, const QStringList& arguments, const SingleInsta
             SingleInstance::Answer& answer)
 {
     QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(name);
     if (!socket.waitForConnected(SingleInstance::RequestTimeoutMs)) {
         if (socket.error() == QLocalSocket::ServerNotFoundError)
@@ -158,57 +160,125 @@ Contact Ask(const QString& name, const QStringList& arguments, const SingleInsta
         return noAnswer();
     answer.status = status.toInt(ExitFailed);
     answer.error = document.object().value(QStringLiteral("error")).toString();
+    answer.output = document.object().value(QStringLiteral("output")).toString();
     return Contact::Answered;
+}
+
+// Ask on a thread of Qt's own: before the application object exists, the
+// main thread has no event dispatcher, and a connection that has to wait
+// (the listen queue of a stalled instance is full) needs one.
+Contact AskOffThread(const QString& name, const QStringList& arguments, const SingleInstance::PeerCheck& peerCheck,
+                     SingleInstance::Answer& answer)
+{
+    Contact contact = Contact::NoServer;
+    std::unique_ptr<QThread> thread(
+        QThread::create([&] { contact = Ask(name, arguments, peerCheck, answer); }));
+    thread->start();
+    thread->wait();
+    return contact;
 }
 
 }  // namespace
 
 bool SingleInstance::HandOver(const QStringList& arguments, Answer& answer)
 {
-    const Contact contact = Ask(serverName_, arguments, peerCheck_, answer);
+    const Contact contact = AskOffThread(serverName_, arguments, peerCheck_, answer);
     return contact == Contact::Answered || contact == Contact::NoAnswer;
 }
 
 SingleInstance::Claim SingleInstance::HandOverOrReserve(const QStringList& arguments, Answer& answer)
 {
-    // Two starts at the same moment must not both find nobody and both
-    // listen: whoever holds the lock looks and listens in one go. A lock
-    // left by a crashed start is taken over.
-    const QString lockPath = QDir::isAbsolutePath(serverName_)
-        ? serverName_ + QStringLiteral(".lock")
-        : QDir(QDir::tempPath()).filePath(serverName_ + QStringLiteral(".lock"));
-    lock_ = std::make_unique<QLockFile>(lockPath);
-    lock_->tryLock(10000);
+    return ClaimFor(arguments, answer, /*reserve=*/true);
+}
 
-    switch (Ask(serverName_, arguments, peerCheck_, answer)) {
-    case Contact::Answered:
-    case Contact::NoAnswer:
-        lock_.reset();
-        return Claim::HandedOver;
-    case Contact::Unreachable:
-        lock_.reset();
-        return Claim::Unavailable;
-    case Contact::Stale:
-        // Nobody listens on it: what a crashed instance leaves behind.
-        QLocalServer::removeServer(serverName_);
-        break;
-    case Contact::NoServer:
-        break;
+SingleInstance::Claim SingleInstance::HandOverOnly(const QStringList& arguments, Answer& answer)
+{
+    return ClaimFor(arguments, answer, /*reserve=*/false);
+}
+
+SingleInstance::Claim SingleInstance::ClaimFor(const QStringList& arguments, Answer& answer, bool reserve)
+{
+    bool lockHeldElsewhere = false;
+    if (!folder_.isEmpty()) {
+        // Two starts at the same moment cannot both get the lock: whoever
+        // has it is the one, and the other hands over to it.
+        lock_ = std::make_unique<platform::InstanceLock>(QDir::toNativeSeparators(folder_).toStdString());
+        std::string error;
+        switch (lock_->TryAcquire(error)) {
+        case platform::InstanceLock::Result::Acquired:
+            if (!reserve)
+                lock_.reset();
+            return Claim::First;
+        case platform::InstanceLock::Result::HeldElsewhere:
+            lockHeldElsewhere = true;
+            lock_.reset();
+            break;
+        case platform::InstanceLock::Result::Failed:
+            // The socket alone must then do.
+            lock_.reset();
+            Log(Both(QStringLiteral("无法锁定程序文件夹"), QStringLiteral("cannot lock the program's folder")) + QStringLiteral(": ")
+                + QString::fromStdString(error));
+            break;
+        }
     }
-    return Claim::First;
+
+    const QDeadlineTimer starting(lockHeldElsewhere ? StartingTimeoutMs : 0);
+    for (;;) {
+        switch (AskOffThread(serverName_, arguments, peerCheck_, answer)) {
+        case Contact::Answered:
+        case Contact::NoAnswer:
+            return Claim::HandedOver;
+        case Contact::Unreachable:
+            return Claim::Unavailable;
+        case Contact::Stale:
+        case Contact::NoServer:
+            break;
+        }
+        if (!lockHeldElsewhere)
+            return Claim::First;
+        // The holder may have ended in the meantime: then this one is next.
+        auto lock = std::make_unique<platform::InstanceLock>(QDir::toNativeSeparators(folder_).toStdString());
+        std::string error;
+        if (lock->TryAcquire(error) == platform::InstanceLock::Result::Acquired) {
+            if (reserve)
+                lock_ = std::move(lock);
+            return Claim::First;
+        }
+        if (starting.hasExpired()) {
+            answer = {ExitFailed, Both(QStringLiteral("Vesper 已在这个文件夹运行，但没有回应"),
+                                       QStringLiteral("Vesper already runs from this folder but does not answer")),
+                      QString()};
+            return Claim::Unavailable;
+        }
+        QThread::msleep(100);
+    }
 }
 
 bool SingleInstance::Listen(QString& error)
 {
     server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    server_->setSocketOptions(QLocalServer::UserAccessOption | QLocalServer::AbstractNamespaceOption);
     const bool listening = server_->listen(serverName_);
-    lock_.reset();
     if (!listening) {
+        const QString reason = server_->errorString();
+        server_.reset();
+        if (lock_) {
+            // Still the one instance: the lock says so. Only later starts
+            // cannot reach it.
+            Answer taken;
+            const bool squatted = AskOffThread(serverName_, {}, peerCheck_, taken) == Contact::Unreachable;
+            error = squatted ? Both(QStringLiteral("另一个用户占用了 Vesper 的通信名称 %1，之后启动的 Vesper 无法把选项交给这一个"),
+                                    QStringLiteral("another user holds Vesper's channel %1: later starts cannot reach "
+                                                   "this one"))
+                                   .arg(serverName_)
+                             : Both(QStringLiteral("无法接收之后启动的 Vesper 的选项：%1"),
+                                    QStringLiteral("later starts cannot reach this one: %1"))
+                                   .arg(reason);
+            return false;
+        }
         error = Both(QStringLiteral("无法确认是否已有 Vesper 在运行：%1"),
                      QStringLiteral("cannot tell whether Vesper already runs: %1"))
-                    .arg(server_->errorString());
-        server_.reset();
+                    .arg(reason);
         return false;
     }
     connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
@@ -264,7 +334,8 @@ void SingleInstance::OnReadyRead(QLocalSocket* socket)
                                          answer.error));
     socket->setProperty("answered", true);
     socket->write(Frame(QJsonObject{{QStringLiteral("status"), answer.status},
-                                    {QStringLiteral("error"), answer.error}}));
+                                    {QStringLiteral("error"), answer.error},
+                                    {QStringLiteral("output"), answer.output}}));
     socket->disconnectFromServer();
 }
 

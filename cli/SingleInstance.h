@@ -10,19 +10,24 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
-// One running Vesper per installed folder. The first to start listens on a
-// local socket named after its folder; a later start hands its command line
-// over, prints the answer and ends. Only the same user's processes are
-// heard, and a request is read as arguments only: what they ask for is up
-// to the handler, which checks them like a command line of its own.
+namespace platform {
+class InstanceLock;
+}
+
+// One running Vesper per installed folder. The first to start holds the
+// folder's lock for as long as it runs and listens on a local socket named
+// after its folder; a later start finds the lock held, hands its command
+// line over, prints the answer and ends. Only the same user's processes
+// are heard, and a request is read as arguments only: what they ask for is
+// up to the handler, which checks them like a command line of its own.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     struct Answer {
         int status = 0;
-        QString error;  // one line, empty when the request was carried out
+        QString error;   // one line, empty when the request was carried out
+        QString output;  // what the request asked to be told, for standard output
     };
     using Handler = std::function<Answer(const QStringList& arguments)>;
     // Whether the process at the other end of a connected socket may talk
@@ -41,19 +46,29 @@ public:
     static constexpr int RequestTimeoutMs = 5000;
     // How long a later start waits for the running instance's answer.
     static constexpr int AnswerTimeoutMs = 30000;
+    // How long a later start waits for an instance that holds the lock but
+    // does not listen yet: it is still starting.
+    static constexpr int StartingTimeoutMs = 15000;
 
-    explicit SingleInstance(const QString& serverName, QObject* parent = nullptr);
+    // With a folder, the folder's lock decides who the one instance is;
+    // without, whoever listens on the name is.
+    explicit SingleInstance(const QString& serverName, const QString& folder = QString(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // The server's name for a folder, the same for every path that leads
-    // to it, different for other folders and other users.
+    // to it and from every environment of the user, different for other
+    // folders and other users.
     static QString ServerNameFor(const QString& folder);
 
-    // Hands the arguments to the instance running for this name. When there
-    // is none, the name is kept for this process until Listen (a socket left
-    // by a crashed instance is cleared). Needs no application object, so a
+    // Hands the arguments to the instance running for this folder. When
+    // there is none, this process is the one from now on (the lock is kept
+    // until it ends) and listens next. Needs no application object, so a
     // start that only hands over needs no display either.
     Claim HandOverOrReserve(const QStringList& arguments, Answer& answer);
+
+    // The same, but a process that only asks never becomes the instance:
+    // First then only means that none runs.
+    Claim HandOverOnly(const QStringList& arguments, Answer& answer);
 
     // Becomes the running instance for this name, once Qt's application
     // object exists.
@@ -72,6 +87,7 @@ public:
     bool HandOver(const QStringList& arguments, Answer& answer);
 
 private:
+    Claim ClaimFor(const QStringList& arguments, Answer& answer, bool reserve);
     void OnNewConnection();
     void OnReadyRead(QLocalSocket* socket);
     void Refuse(QLocalSocket* socket, const QString& reason, bool answer);
@@ -80,6 +96,7 @@ private:
     Handler handler_;
     PeerCheck peerCheck_;
     std::unique_ptr<QLocalServer> server_;
-    // Held from the look for a running instance until this one listens.
-    std::unique_ptr<QLockFile> lock_;
+    QString folder_;
+    // Held for the life of the instance.
+    std::unique_ptr<platform::InstanceLock> lock_;
 };

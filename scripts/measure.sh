@@ -2,7 +2,9 @@
 # Measures the real program on a virtual X display, or with --wayland as a
 # client of a private headless Wayland compositor (weston): how long it takes
 # from exec until its window is on screen, and, while a 10-minute countdown
-# runs, its CPU use and its peak resident memory.
+# runs, its CPU use and wake-ups with the window on screen and then out of
+# sight (vesper --hide: in the notification area, or minimised where there
+# is none), and its peak resident memory.
 #
 #   ./scripts/measure.sh [--wayland] [path/to/vesper] [seconds to sample, default 60]
 #
@@ -59,15 +61,47 @@ fi
 
 folder="$(mktemp -d "${TMPDIR:-/tmp}/vesper-measure-XXXXXX")"
 pid=""
+tray_pid=""
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   fi
+  if [ -n "$tray_pid" ]; then
+    kill "$tray_pid" 2>/dev/null || true
+    wait "$tray_pid" 2>/dev/null || true
+  fi
   rm -rf "$folder"
   [ -z "${VESPER_MEASURE_LOG:-}" ] || rm -f "$VESPER_MEASURE_LOG"
 }
 trap cleanup EXIT
+
+# A notification area on the session bus (a StatusNotifierWatcher, as KDE's
+# and GNOME's AppIndicator extension provide), so that --hide hides the
+# window to the icon as on a desktop, under X11 and Wayland alike. It needs
+# python3-dbusmock, which the tests install; without it the window is
+# minimised instead.
+tray="none: the window is minimised"
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && /usr/bin/python3 -c 'import dbusmock' 2>/dev/null; then
+  /usr/bin/python3 -m dbusmock --session org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.kde.StatusNotifierWatcher >/dev/null 2>&1 &
+  tray_pid=$!
+  watcher=(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher)
+  for _ in $(seq 50); do
+    "${watcher[@]}" org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  if "${watcher[@]}" org.freedesktop.DBus.Mock.AddMethod string:org.kde.StatusNotifierWatcher \
+       string:RegisterStatusNotifierItem string:s string: string: >/dev/null 2>&1 &&
+     "${watcher[@]}" org.freedesktop.DBus.Mock.AddMethod string:org.kde.StatusNotifierWatcher \
+       string:RegisterStatusNotifierHost string:s string: string: >/dev/null 2>&1 &&
+     "${watcher[@]}" org.freedesktop.DBus.Mock.AddProperty string:org.kde.StatusNotifierWatcher \
+       string:IsStatusNotifierHostRegistered variant:boolean:true >/dev/null 2>&1 &&
+     "${watcher[@]}" org.freedesktop.DBus.Mock.AddProperty string:org.kde.StatusNotifierWatcher \
+       string:ProtocolVersion variant:int32:0 >/dev/null 2>&1; then
+    tray="StatusNotifierWatcher (python3-dbusmock): the window is hidden to its icon"
+  fi
+fi
 
 exedir="$(dirname "$exe")"
 cp "$exe" "$folder/vesper"
@@ -184,11 +218,32 @@ sleep 1
 cpu0=$(cpu_ticks); sw0=$(switches); t0=$(now_ns)
 sleep "$seconds"
 cpu1=$(cpu_ticks); sw1=$(switches); t1=$(now_ns)
+
+# Out of sight, as a Vesper waiting all day is. The second start hands
+# --hide over to the running one under both displays.
+if ! timeout 10 "$folder/vesper" --hide >/dev/null 2>"$folder/stderr-hide"; then
+  echo "vesper --hide failed:" >&2
+  cat "$folder/stderr-hide" >&2
+  exit 1
+fi
+sleep 2
+hidden_cpu0=$(cpu_ticks); hidden_sw0=$(switches); hidden_t0=$(now_ns)
+sleep "$seconds"
+hidden_cpu1=$(cpu_ticks); hidden_sw1=$(switches); hidden_t1=$(now_ns)
+hidden_ms=$(( (hidden_t1 - hidden_t0) / 1000000 ))
+if timeout 10 "$folder/vesper" --status 2>/dev/null | grep -q countdown; then
+  still_counting=yes
+else
+  still_counting=no
+fi
+
 hwm_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")
 rss_kb=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
 
 elapsed_ms=$(( (t1 - t0) / 1000000 ))
 awk -v c="$((cpu1 - cpu0))" -v clk="$clk" -v ms="$elapsed_ms" -v sw="$((sw1 - sw0))" \
+    -v hc="$((hidden_cpu1 - hidden_cpu0))" -v hms="$hidden_ms" -v hsw="$((hidden_sw1 - hidden_sw0))" \
+    -v counting="$still_counting" -v tray="$tray" \
     -v idle_sw="$((idle_sw1 - idle_sw0))" -v idle_ms="$(( (idle_t1 - idle_t0) / 1000000 ))" \
     -v hwm="$hwm_kb" -v rss="$rss_kb" -v med="$median" -v all="${times[*]}" -v cmed="$cpu_median" -v exe="$exe" \
     -v shown_on="$([ "$display" = x11 ] && echo "X11 (Xvfb)" || echo "Wayland (headless weston)")" '
@@ -200,5 +255,9 @@ BEGIN {
   printf "CPU used until shown:    %d ms median (a busy machine stretches the wall time, not this)\n", cmed
   printf "CPU while counting:      %.3f%% of one core (%d ticks of 1/%d s in %.1f s)\n", 100 * c / clk / secs, c, clk, secs
   printf "wake-ups:                %.1f per second idle, %.1f per second counting (Start pressed if about 10 more)\n", idle_sw / (idle_ms / 1000), sw / secs
+  hsecs = hms / 1000
+  printf "notification area:       %s\n", tray
+  printf "CPU while counting hidden: %.3f%% of one core (%d ticks in %.1f s)\n", 100 * hc / clk / hsecs, hc, hsecs
+  printf "wake-ups hidden:         %.1f per second (still counting: %s)\n", hsw / hsecs, counting
   printf "peak resident memory:    %.1f MB (resident now %.1f MB)\n", hwm / 1024, rss / 1024
 }'

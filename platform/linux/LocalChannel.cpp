@@ -1,8 +1,5 @@
 #include "platform/LocalChannel.h"
 
-#include <QDir>
-#include <QStandardPaths>
-
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -11,13 +8,10 @@ namespace platform {
 
 std::string localServerName(const std::string& baseName)
 {
-    // The runtime folder belongs to the user alone (mode 0700), so nobody
-    // else can put a socket of that name there first. Where there is none,
-    // the temporary folder is shared: the peer checks on both ends must do.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return QDir(folder).filePath(QString::fromStdString(baseName)).toStdString();
+    // Abstract: cron, ssh and su shells often lack the desktop's runtime
+    // folder or have another HOME or TMPDIR; a name that depends on none of
+    // them is the same from every shell of the user.
+    return baseName + "-" + std::to_string(geteuid());
 }
 
 bool isSameUser(std::intptr_t socketDescriptor)

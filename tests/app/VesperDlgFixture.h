@@ -37,6 +37,7 @@ protected:
         services.launcher = &launcher_;
         services.urlOpener = &opener_;
         services.sleepMonitor = &sleepMonitor_;
+        services.autostart = &autostart_;
         dialog_ = std::make_unique<CVesperDlg>(app_, services);
         // Shown, as the user sees it: hidden widgets take no clicks or keys.
         dialog_->show();
@@ -80,6 +81,7 @@ protected:
     testing_support::FakeProgramLauncher launcher_;
     testing_support::FakeUrlOpener opener_;
     testing_support::FakeSleepMonitor sleepMonitor_;
+    testing_support::FakeAutostart autostart_;
     std::unique_ptr<CVesperDlg> dialog_;
 };
 

@@ -3,6 +3,7 @@
 // private runtime folder for its socket and, where it is to power off,
 // private buses whose logind is python-dbusmock's.
 #include "cli/CommandLine.h"
+#include "platform/linux/XdgAutostart.h"
 #include "power/DbusMockFixture.h"
 #include "support/TempFolder.h"
 
@@ -10,10 +11,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include <csignal>
@@ -68,26 +71,45 @@ class ProcessTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(runtime_.isValid()); }
 
+    // Variables to change for one start; an empty value removes one.
+    using Environment = std::map<QString, QString>;
+
     // Starts Vesper and leaves it running; it dies with the test.
-    Process launch(const Installation& copy, const QStringList& arguments)
+    Process launch(const Installation& copy, const QStringList& arguments, const Environment& changes = {})
+    {
+        return launchProgram(copy.program(), arguments, changes);
+    }
+
+    Process launchProgram(const QString& program, const QStringList& arguments, const Environment& changes = {})
     {
         Process process(new QProcess);
         process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        // The login entries go to the test's folder, never the user's.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus_);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus_);
+        for (const auto& [name, value] : changes) {
+            if (value.isEmpty())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
         process->setProcessEnvironment(env);
-        process->start(copy.program(), arguments);
+        process->start(program, arguments);
         EXPECT_TRUE(process->waitForStarted(10000)) << process->errorString().toStdString();
         return process;
     }
 
+    QString configHome() const { return runtime_.filePath(QStringLiteral("config")); }
+    QString autostartEntry() const { return configHome() + QStringLiteral("/autostart/vesper.desktop"); }
+
     // Runs Vesper to its end, as a script would.
-    Ended run(const Installation& copy, const QStringList& arguments)
+    Ended run(const Installation& copy, const QStringList& arguments, const Environment& changes = {})
     {
-        const Process process = launch(copy, arguments);
+        const Process process = launch(copy, arguments, changes);
         Ended ended;
         ended.ended = process->waitForFinished(60000);
         ended.status = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
@@ -150,6 +172,14 @@ TEST_F(ProcessTest, EachKindOfWrongInputExitsTwoAndLeavesTheSettingsAlone)
         {"--force", "--force"},
         {"--countdown", "0:00:02", "--action", "nosuch", "--start"},
         {"--countdown", "0:00:02", "--action", "99", "--start"},
+        // A line break after a value is no part of a valid one.
+        {"--action", "1\n", "--start"},
+        {"--countdown", "5\n"},
+        {"--at", "23:00\n"},
+        {"--run-at-login", "on\n"},
+        {"--run-at-login", "yes"},
+        {"--status", "--stop"},
+        {"--login", "--start"},
     };
     for (const QStringList& arguments : wrong) {
         const std::string what = arguments.join(QLatin1Char(' ')).toStdString();
@@ -279,6 +309,163 @@ TEST_F(ProcessWithLogindTest, AnInstanceThatWasKilledDoesNotBlockTheNextOne)
     EXPECT_TRUE(poweredOff());
     EXPECT_EQ(powerOffs(), 1);
     EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+TEST_F(ProcessTest, StatusWithoutARunningVesperSaysSoAndStartsNothing)
+{
+    const QByteArray config = "[Global]\nCurrentAction=5\n";
+    const Installation copy(config);
+    ASSERT_TRUE(copy.made());
+    const Ended status = run(copy, {"--status"});
+    ASSERT_TRUE(status.ended);
+    EXPECT_EQ(status.status, ExitNotRunning);
+    EXPECT_EQ(status.out.count(QLatin1Char('\n')), 1) << status.out.toStdString();
+    EXPECT_TRUE(status.out.contains(QStringLiteral("not running"))) << status.out.toStdString();
+    EXPECT_EQ(copy.config(), config);
+}
+
+TEST_F(ProcessTest, WithNoDisplayAndNoRunningVesperOneLineAndExitOne)
+{
+    const Installation copy("[Global]\n");
+    ASSERT_TRUE(copy.made());
+    const Ended ended = run(copy, {}, {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ASSERT_TRUE(ended.ended);
+    EXPECT_EQ(ended.status, ExitFailed) << ended.err.toStdString();
+    EXPECT_EQ(ended.err.count(QLatin1Char('\n')), 1) << ended.err.toStdString();
+    EXPECT_TRUE(ended.err.startsWith(QStringLiteral("vesper: "))) << ended.err.toStdString();
+    EXPECT_TRUE(ended.err.contains(QStringLiteral("display"))) << ended.err.toStdString();
+}
+
+TEST_F(ProcessTest, RunAtLoginWritesAndRemovesTheEntryWithoutAWindow)
+{
+    const Installation copy("[Global]\n");
+    ASSERT_TRUE(copy.made());
+    const Ended on = run(copy, {"--run-at-login", "on"});
+    ASSERT_TRUE(on.ended);
+    EXPECT_EQ(on.status, ExitOk) << on.err.toStdString();
+    EXPECT_TRUE(on.out.isEmpty() && on.err.isEmpty()) << on.err.toStdString();
+    QFile entry(autostartEntry());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("--login"));
+    entry.close();
+    // No instance was started by it: --status finds none.
+    EXPECT_EQ(run(copy, {"--status"}).status, ExitNotRunning);
+
+    const Ended off = run(copy, {"--run-at-login", "off"});
+    ASSERT_TRUE(off.ended);
+    EXPECT_EQ(off.status, ExitOk) << off.err.toStdString();
+    EXPECT_TRUE(off.out.isEmpty() && off.err.isEmpty()) << off.err.toStdString();
+    EXPECT_FALSE(QFile::exists(autostartEntry()));
+}
+
+TEST_F(ProcessTest, TwoStartsAtTheSameMomentMakeOneInstance)
+{
+    const Installation copy("[Global]\nCurrentAction=5\n");
+    ASSERT_TRUE(copy.made());
+    const auto a = launch(copy, {"--countdown", "0:30:00"});
+    const auto b = launch(copy, {"--countdown", "0:30:00"}, {{"HOME", runtime_.filePath("elsewhere")}});
+    // One of them hands over to the other and ends.
+    ASSERT_TRUE(waitUntil([&] { return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning; },
+                          60000));
+    QProcess* ended = a->state() == QProcess::NotRunning ? a.get() : b.get();
+    EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ended->exitCode(), ExitOk) << ended->readAllStandardError().toStdString();
+    EXPECT_TRUE((a->state() == QProcess::Running) != (b->state() == QProcess::Running));
+}
+
+TEST_F(ProcessWithLogindTest, StopFromAShellWithAnotherHomeAndRuntimeFolderStopsTheRunningCountdown)
+{
+    const Installation copy(Untouched);
+    ASSERT_TRUE(copy.made());
+    const auto first = launch(copy, {"--countdown", "0:00:15", "--action", "poweroff", "--start"});
+    ASSERT_TRUE(waitUntil([&] { return copy.configHas("CurrentAction=0"); }, 30000));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+
+    QTemporaryDir otherRuntime;
+    ASSERT_TRUE(otherRuntime.isValid());
+    const Environment cronShell = {{"HOME", otherRuntime.filePath("home")},
+                                   {"XDG_RUNTIME_DIR", otherRuntime.path()},
+                                   {"TMPDIR", otherRuntime.path()}};
+    const Ended status = run(copy, {"--status"}, cronShell);
+    ASSERT_TRUE(status.ended);
+    EXPECT_EQ(status.status, ExitOk) << status.err.toStdString();
+    EXPECT_TRUE(status.out.startsWith(QStringLiteral("倒计时 / countdown: 关机 "))) << status.out.toStdString();
+    EXPECT_EQ(status.out.count(QLatin1Char('\n')), 1);
+
+    const Ended stop = run(copy, {"--stop"}, cronShell);
+    ASSERT_TRUE(stop.ended) << "a second instance was started";
+    EXPECT_EQ(stop.status, ExitOk) << stop.err.toStdString();
+    const Ended stopped = run(copy, {"--status"}, cronShell);
+    EXPECT_TRUE(stopped.out.startsWith(QStringLiteral("已停止 / stopped"))) << stopped.out.toStdString();
+    if (sinceStart.elapsed() > 12000)
+        GTEST_SKIP() << "the machine took longer to hand over than the countdown lasts";
+    EXPECT_FALSE(poweredOff(static_cast<int>(17000 - sinceStart.elapsed())))
+        << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// The whole round: the login entry written from the command line, a clock
+// moment armed, the session ended by SIGTERM, and the entry's own command
+// run as the desktop runs it at login: the action happens at its moment,
+// once.
+TEST_F(ProcessWithLogindTest, AnArmedScheduleSurvivesTheEndOfTheSessionAndFiresAfterTheLogin)
+{
+    const Installation copy("[Global]\nCurrentAction=5\nTABSel=0\nWarnSeconds=0\n[Daily]\nType=EveryDay\n");
+    ASSERT_TRUE(copy.made());
+    ASSERT_EQ(run(copy, {"--run-at-login", "on"}).status, ExitOk);
+
+    // Far enough ahead for two starts on a busy machine, near enough for a
+    // test.
+    const QDateTime moment = QDateTime::currentDateTime().addSecs(30);
+    const QString at = moment.time().toString(QStringLiteral("HH:mm:ss"));
+    auto first = launch(copy, {"--at", at, "--action", "poweroff", "--start"});
+    ASSERT_TRUE(waitUntil([&] { return copy.configHas("Armed=1"); }, 30000));
+
+    // The session ends.
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(10000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), ExitOk);
+    EXPECT_TRUE(copy.configHas("Armed=1"));
+    EXPECT_TRUE(copy.config().contains("SessionEndedAt=")) << copy.config().toStdString();
+    EXPECT_EQ(run(copy, {"--status"}).status, ExitNotRunning);
+
+    // The login: the entry's Exec line, as the desktop would run it.
+    QFile entry(autostartEntry());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QString exec;
+    for (const QByteArray& line : entry.readAll().split('\n'))
+        if (line.startsWith("Exec="))
+            exec = QString::fromUtf8(line.mid(5));
+    const std::optional<QStringList> command = platform::XdgAutostart::SplitExec(exec);
+    ASSERT_TRUE(command && command->size() >= 2) << exec.toStdString();
+    EXPECT_EQ(command->constFirst(), copy.program());
+    const auto login = launchProgram(command->constFirst(), command->mid(1));
+
+    Ended status;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            status = run(copy, {"--status"});
+            return status.out.startsWith(QStringLiteral("时钟模式 / clock"));
+        },
+        20000))
+        << status.out.toStdString() << status.err.toStdString();
+    if (QDateTime::currentDateTime() > moment.addSecs(-1))
+        GTEST_SKIP() << "the machine took longer to log in again than the moment was ahead";
+    EXPECT_TRUE(status.out.contains(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
+        << status.out.toStdString();
+
+    EXPECT_TRUE(poweredOff(60000)) << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_GE(QDateTime::currentDateTime().addMSecs(500), moment) << "fired before its moment";
+    // Past the moment's second: nothing more.
+    waitUntil([] { return false; }, 2000);
+    EXPECT_EQ(powerOffs(), 1);
+    EXPECT_EQ(login->state(), QProcess::Running);
+
+    const Ended off = run(copy, {"--run-at-login", "off"});
+    EXPECT_EQ(off.status, ExitOk);
+    EXPECT_FALSE(QFile::exists(autostartEntry()));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,7 @@ QByteArray sendRaw(const QString& name, const QByteArray& bytes)
     QByteArray received;
     EXPECT_TRUE(onOtherThread([&] {
         QLocalSocket socket;
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
         socket.connectToServer(name);
         if (!socket.waitForConnected(5000))
             return;
@@ -131,11 +134,30 @@ TEST_F(SingleInstanceTest, InstancesOfDifferentNamesDoNotMeet)
     EXPECT_EQ(third.HandOverOrReserve({}, answer), Claim::First);
 }
 
+// Sets environment variables for the life of the object.
+class ScopedEnvironment {
+public:
+    void set(const char* name, const QByteArray& value)
+    {
+        saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                qputenv(it->first, *it->second);
+            else
+                qunsetenv(it->first);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
 TEST_F(SingleInstanceTest, TheNameFollowsTheFolderNotThePathTakenToIt)
 {
-    // The user's runtime folder, private to the test.
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit());
     ASSERT_TRUE(QDir(dir_.path()).mkpath("one/sub"));
     ASSERT_TRUE(QDir(dir_.path()).mkpath("two"));
     ASSERT_TRUE(QFile::link(name("one"), name("link")));
@@ -143,11 +165,116 @@ TEST_F(SingleInstanceTest, TheNameFollowsTheFolderNotThePathTakenToIt)
     EXPECT_EQ(SingleInstance::ServerNameFor(name("one/sub/..")), one);
     EXPECT_EQ(SingleInstance::ServerNameFor(name("link")), one);
     EXPECT_NE(SingleInstance::ServerNameFor(name("two")), one);
-    EXPECT_TRUE(one.startsWith(dir_.path() + QLatin1Char('/'))) << one.toStdString();
-    if (runtime.isNull())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", runtime);
+
+    // cron, ssh and su shells: another home, no runtime folder, another
+    // temporary folder. The name is the desktop's all the same.
+    const std::pair<const char*, QByteArray> shells[] = {
+        {"HOME", "/nonexistent/home"},
+        {"XDG_RUNTIME_DIR", ""},
+        {"XDG_RUNTIME_DIR", dir_.path().toLocal8Bit()},
+        {"TMPDIR", "/var/tmp"},
+    };
+    for (const auto& [variable, value] : shells) {
+        ScopedEnvironment environment;
+        environment.set(variable, value);
+        EXPECT_EQ(SingleInstance::ServerNameFor(name("one")), one) << variable << "=" << value.toStdString();
+    }
+}
+
+// Two starts from one folder, whatever their environment: the second finds
+// the first by the folder's lock and hands over to it, even before the
+// first listens, and never becomes a second instance.
+TEST_F(SingleInstanceTest, OneFolderHasOneInstanceWhateverTheEnvironment)
+{
+    const QString folder = dir_.path();
+    auto first = std::make_unique<SingleInstance>(SingleInstance::ServerNameFor(folder), folder);
+    Answer none;
+    ASSERT_EQ(first->HandOverOrReserve({}, none), Claim::First);
+
+    // Holding the lock but not listening yet: a later start waits for it.
+    Claim claim = Claim::Unavailable;
+    Answer answer;
+    std::unique_ptr<QThread> later(QThread::create([&] {
+        ScopedEnvironment environment;
+        environment.set("HOME", "/nonexistent/home");
+        environment.set("XDG_RUNTIME_DIR", "/nonexistent/runtime");
+        environment.set("TMPDIR", "/var/tmp");
+        SingleInstance second(SingleInstance::ServerNameFor(folder), folder);
+        claim = second.HandOverOrReserve({"--stop"}, answer);
+    }));
+    later->start();
+    QString error;
+    ASSERT_TRUE(first->Listen(error)) << error.toStdString();
+    QStringList received;
+    first->SetHandler([&received](const QStringList& arguments) {
+        received = arguments;
+        return Answer{ExitOk, QString(), QStringLiteral("out\n")};
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later->isFinished(); }, 60000));
+    later->wait();
+    EXPECT_EQ(claim, Claim::HandedOver);
+    EXPECT_EQ(received, QStringList{"--stop"});
+    EXPECT_EQ(answer.output, "out\n");
+
+    // Only asking never takes the folder; once the first has gone, the
+    // next start is the one.
+    first.reset();
+    SingleInstance asker(SingleInstance::ServerNameFor(folder), folder);
+    EXPECT_EQ(asker.HandOverOnly({"--status"}, answer), Claim::First);
+    SingleInstance next(SingleInstance::ServerNameFor(folder), folder);
+    EXPECT_EQ(next.HandOverOrReserve({}, answer), Claim::First);
+}
+
+// An instance that holds the folder but never answers (frozen, or its
+// listen queue full): a later start gives up with a reason after a while
+// instead of becoming a second instance that would fire a second time.
+TEST_F(SingleInstanceTest, AnInstanceThatNeverListensIsNotJoinedByASecondOne)
+{
+    const QString folder = dir_.path();
+    SingleInstance frozen(SingleInstance::ServerNameFor(folder), folder);
+    Answer answer;
+    ASSERT_EQ(frozen.HandOverOrReserve({}, answer), Claim::First);
+
+    Claim claim = Claim::First;
+    EXPECT_TRUE(onOtherThread([&] {
+        SingleInstance later(SingleInstance::ServerNameFor(folder), folder);
+        claim = later.HandOverOrReserve({"--start"}, answer);
+    }));
+    EXPECT_EQ(claim, Claim::Unavailable);
+    EXPECT_TRUE(answer.error.contains("does not answer")) << answer.error.toStdString();
+    EXPECT_EQ(answer.status, ExitFailed);
+}
+
+// A name another user took first: the one instance still runs and says
+// why later starts cannot reach it; a later start sends nothing to the
+// other user and does not become a second instance.
+TEST_F(SingleInstanceTest, ANameTakenByAnotherUserLeavesOneInstanceAndSaysSo)
+{
+    const QString folder = dir_.path();
+    const QString serverName = SingleInstance::ServerNameFor(folder);
+    SingleInstance squatter(serverName);
+    squatter.SetPeerCheck([](std::intptr_t) { return false; });
+    Answer none;
+    ASSERT_EQ(squatter.HandOverOrReserve({}, none), Claim::First);
+    QString error;
+    ASSERT_TRUE(squatter.Listen(error)) << error.toStdString();
+
+    const auto otherUser = [](std::intptr_t) { return false; };
+    SingleInstance first(serverName, folder);
+    first.SetPeerCheck(otherUser);
+    ASSERT_EQ(first.HandOverOrReserve({}, none), Claim::First);
+    EXPECT_FALSE(first.Listen(error));
+    EXPECT_TRUE(error.contains("another user")) << error.toStdString();
+
+    Answer answer;
+    Claim claim = Claim::First;
+    EXPECT_TRUE(onOtherThread([&] {
+        SingleInstance later(serverName, folder);
+        later.SetPeerCheck(otherUser);
+        claim = later.HandOverOrReserve({"--start"}, answer);
+    }));
+    EXPECT_EQ(claim, Claim::Unavailable);
+    EXPECT_TRUE(answer.error.contains("another user")) << answer.error.toStdString();
 }
 
 TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefusedAndLogged)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Autostart.h"
 #include "platform/PowerActions.h"
 #include "platform/ProgramLauncher.h"
 #include "platform/SleepMonitor.h"
@@ -10,6 +11,26 @@
 #include <vector>
 
 namespace testing_support {
+
+// The desktop's login entry as a flag; the desktop's own settings change it
+// by setting `enabled`.
+class FakeAutostart final : public platform::Autostart {
+public:
+    bool isEnabled() const override { return enabled; }
+    bool setEnabled(bool on, std::string& error) override
+    {
+        if (!failWith.empty()) {
+            error = failWith;
+            return false;
+        }
+        enabled = on;
+        ++changes;
+        return true;
+    }
+    bool enabled = false;
+    int changes = 0;
+    std::string failWith;
+};
 
 // Records what would have been powered off, started or opened.
 class FakePowerActions final : public platform::PowerActions {

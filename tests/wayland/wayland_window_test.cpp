@@ -1,5 +1,6 @@
 #include "app/AboutDlg.h"
 #include "app/QtPlatformDefaults.h"
+#include "app/CloseQuestion.h"
 #include "app/TitleBar.h"
 #include "app/VesperDlgFixture.h"
 
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
 
@@ -111,7 +113,18 @@ TEST_F(WaylandWindowTest, OpensWithItsCaptionsStaysOnTheTaskBarWhenMinimisedAndC
         ++finished;
         EXPECT_EQ(result, QDialog::Rejected);
     });
+    // Closing while counting asks first; stopping and quitting closes.
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked = true;
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == CloseQuestion::Quit)
+                    button->click();
+        }
+    });
     QTest::mouseClick(bar->CloseButton(), Qt::LeftButton);
+    EXPECT_TRUE(asked);
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(window.isVisible());
     QTRY_VERIFY(!window.windowHandle()->isExposed());

@@ -1,0 +1,12 @@
+#include "platform/TerminationSignal.h"
+
+namespace platform {
+
+void watchTermination(QObject*, std::function<void()>)
+{
+    // A windowed program learns of the session's end from the window
+    // system (WM_QUERYENDSESSION), which Qt turns into its own
+    // session-manager signals; there is no SIGTERM to catch.
+}
+
+}  // namespace platform
