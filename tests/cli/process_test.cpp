@@ -457,7 +457,11 @@ TEST_F(ProcessWithLogindTest, AnArmedScheduleSurvivesTheEndOfTheSessionAndFiresA
         << status.out.toStdString();
 
     EXPECT_TRUE(poweredOff(60000)) << mocks_.logindCalls().join(", ").toStdString();
-    EXPECT_GE(QDateTime::currentDateTime().addMSecs(500), moment) << "fired before its moment";
+    // The action belongs to the whole configured second, from its start.
+    const QDateTime second(moment.date(), QTime(moment.time().hour(), moment.time().minute(), moment.time().second()));
+    EXPECT_GE(QDateTime::currentDateTime(), second)
+        << "fired before its moment: " << QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString()
+        << " < " << second.toString(Qt::ISODateWithMs).toStdString();
     // Past the moment's second: nothing more.
     waitUntil([] { return false; }, 2000);
     EXPECT_EQ(powerOffs(), 1);
