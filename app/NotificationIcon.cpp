@@ -195,7 +195,10 @@ void NotificationIcon::OnAnimationTimer()
         const int shown = frame_;
         frame_ = (frame_ + 1) % FrameCount;
         const auto [minutes, seconds] = timeLeft_ ? timeLeft_() : std::pair<int, int>(0, 0);
-        Show(shown, QStringLiteral("Min: %1, Sec: %2").arg(minutes).arg(seconds));
+        bool counting = true;
+        const QString moment = moment_ ? moment_(counting) : QString();
+        const QString left = QStringLiteral("Min: %1, Sec: %2").arg(minutes).arg(seconds);
+        Show(shown, !counting ? moment : moment.isEmpty() ? left : left + QLatin1Char('\n') + moment);
     } else if (inUse_) {
         Show(ProgramIconShown, tip_);
     } else if (running_) {

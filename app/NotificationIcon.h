@@ -49,6 +49,11 @@ public:
     ~NotificationIcon() override;
 
     void SetTimeLeftSource(TimeLeftSource source) { timeLeft_ = std::move(source); }
+    // What happens when, added to the time left on a line of its own:
+    // "Vesper - 关机 12月16日 23:00:00". With no time left to count (nothing
+    // scheduled) the tip is this text alone.
+    using MomentSource = std::function<QString(bool& counting)>;
+    void SetMomentSource(MomentSource source) { moment_ = std::move(source); }
 
     // How often the animation steps; a running animation keeps its phase
     // when the period does not change.
@@ -118,6 +123,7 @@ private:
 
     AvailabilityCheck available_;
     TimeLeftSource timeLeft_;
+    MomentSource moment_;
     QIcon programIcon_;
     std::array<QIcon, FrameCount> frames_;
     std::unique_ptr<QMenu> menu_;

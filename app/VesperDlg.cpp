@@ -142,6 +142,10 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
     connect(ControlAs<QPushButton>(IDC_ADD_ACTION), &QPushButton::clicked, this, &CVesperDlg::OnAddAction);
     connect(ControlAs<QPushButton>(IDC_PROMOTION), &QPushButton::clicked, this, &CVesperDlg::OnPromotion);
 
+    icon_.SetMomentSource([this](bool& counting) {
+        counting = plan_.Next().scheduled;
+        return windowTitle();
+    });
     icon_.SetTimeLeftSource([this] {
         const FiringPlan::Upcoming next = plan_.Next();
         const std::int64_t left = next.scheduled ? std::max<std::int64_t>(0, next.msLeft / 1000) : 0;

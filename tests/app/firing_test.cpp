@@ -425,4 +425,20 @@ TEST_F(FiringTest, PauseStopsTheLoopAfterAClockModeActionHasFired)
     EXPECT_EQ(dialog_->windowTitle(), "Vesper");
 }
 
+TEST_F(FiringTest, TheTrayTipNamesTheNextMomentWithItsDay)
+{
+    clockModeAtElevenPm("WarnSeconds=0\nTABSel=1\n[Weekly]\nW3=1\n");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    dialog_->Icon().OnAnimationTimer();
+    // Monday 10:00 to Wednesday 23:00.
+    EXPECT_EQ(dialog_->Icon().Tip(), QStringLiteral("Min: %1, Sec: 0\nVesper - 关机 12月17日 23:00:00").arg(2 * 1440 + 13 * 60));
+
+    QTest::mouseClick(pause(), Qt::LeftButton);
+    closeWindow();
+    clockModeAtElevenPm("WarnSeconds=0\nTABSel=1\n[Weekly]\n");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    dialog_->Icon().OnAnimationTimer();
+    EXPECT_EQ(dialog_->Icon().Tip(), QStringLiteral("Vesper - 关机 未安排"));
+}
+
 }  // namespace
