@@ -1,4 +1,5 @@
 #include "firing/FiringTexts.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +7,7 @@ namespace {
 
 platform::SystemTime at(int year, int month, int day, int hour, int minute, int second)
 {
-    platform::SystemTime t;
-    t.wYear = static_cast<std::uint16_t>(year);
-    t.wMonth = static_cast<std::uint16_t>(month);
-    t.wDay = static_cast<std::uint16_t>(day);
-    t.wHour = static_cast<std::uint16_t>(hour);
-    t.wMinute = static_cast<std::uint16_t>(minute);
-    t.wSecond = static_cast<std::uint16_t>(second);
-    return t;
+    return testing_support::FakeClock(year, month, day, hour, minute, second).localTime();
 }
 
 TEST(FiringTexts, TheTitleNamesTheDateOnlyWhenTheMomentIsNotToday)
