@@ -33,13 +33,14 @@ TEST_F(WindowCommandsTest, TheIconStepsThroughItsFramesWithTheTimeLeftAsTip)
     EXPECT_TRUE(icon.IsInUse());
     EXPECT_TRUE(icon.IsAnimating());
 
+    // The time left, then what happens when, as the title says it.
     icon.OnAnimationTimer();
     EXPECT_EQ(icon.ShownFrame(), 0);
-    EXPECT_EQ(icon.Tip(), "Min: 1, Sec: 5");
+    EXPECT_EQ(icon.Tip(), "Min: 1, Sec: 5\n" + dialog_->windowTitle());
     tick(10);  // one second of the countdown
     icon.OnAnimationTimer();
     EXPECT_EQ(icon.ShownFrame(), 1);
-    EXPECT_EQ(icon.Tip(), "Min: 1, Sec: 4");
+    EXPECT_EQ(icon.Tip(), "Min: 1, Sec: 4\n" + dialog_->windowTitle());
 
     QTest::mouseClick(pause(), Qt::LeftButton);
     EXPECT_FALSE(icon.IsAnimating());
