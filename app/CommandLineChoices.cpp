@@ -2,6 +2,7 @@
 
 #include "app/NotificationIcon.h"
 #include "app/ScheduleArming.h"
+#include "app/TriggerChoice.h"
 #include "app/VesperDlg.h"
 #include "firing/FiringTexts.h"
 #include "platform/Clock.h"
@@ -204,6 +205,9 @@ QString StatusLine(bool running, bool countdown, const QString& action, const pl
 
 QString StatusLine(const CVesperDlg& window)
 {
+    const QString awaited = window.AwaitedText();
+    if (!awaited.isEmpty())
+        return QStringLiteral("等待 / waiting: %1 %2").arg(window.CurrentActionText(), awaited);
     const std::optional<platform::SystemTime> next = window.NextFiringMoment();
     return StatusLine(window.IsLoopRunning(), window.ControlAs<QCheckBox>(IDC_COUNTDOWN)->isChecked(),
                       window.CurrentActionText(), next ? &*next : nullptr);
@@ -224,7 +228,9 @@ QString ApplyLogin(CVesperDlg& window, AppContext& app)
     // Only clock mode is armed again: a countdown's length means nothing
     // after a restart.
     const bool countdown = window.ControlAs<QCheckBox>(IDC_COUNTDOWN)->isChecked();
-    if (ScheduleArming::IsArmed(app.Settings) && !countdown)
+    // Nor a program's end or a time without input: neither is the user's
+    // plan for a new session.
+    if (ScheduleArming::IsArmed(app.Settings) && !countdown && !window.Triggers().IsChosen())
         window.ControlAs<QPushButton>(IDC_START)->click();
     HideWindow(window);
     if (!window.IsLoopRunning())

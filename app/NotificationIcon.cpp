@@ -194,8 +194,13 @@ void NotificationIcon::OnAnimationTimer()
     if (inUse_ && running_) {
         const int shown = frame_;
         frame_ = (frame_ + 1) % FrameCount;
-        const auto [minutes, seconds] = timeLeft_ ? timeLeft_() : std::pair<int, int>(0, 0);
-        Show(shown, QStringLiteral("Min: %1, Sec: %2").arg(minutes).arg(seconds));
+        const QString awaited = tipSource_ ? tipSource_() : QString();
+        if (!awaited.isEmpty()) {
+            Show(shown, awaited);
+        } else {
+            const auto [minutes, seconds] = timeLeft_ ? timeLeft_() : std::pair<int, int>(0, 0);
+            Show(shown, QStringLiteral("Min: %1, Sec: %2").arg(minutes).arg(seconds));
+        }
     } else if (inUse_) {
         Show(ProgramIconShown, tip_);
     } else if (running_) {

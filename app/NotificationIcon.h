@@ -49,6 +49,9 @@ public:
     ~NotificationIcon() override;
 
     void SetTimeLeftSource(TimeLeftSource source) { timeLeft_ = std::move(source); }
+    // A tip that takes the place of the time left while it is not empty:
+    // what the action waits for when no time is set.
+    void SetTipSource(std::function<QString()> source) { tipSource_ = std::move(source); }
 
     // How often the animation steps; a running animation keeps its phase
     // when the period does not change.
@@ -118,6 +121,7 @@ private:
 
     AvailabilityCheck available_;
     TimeLeftSource timeLeft_;
+    std::function<QString()> tipSource_;
     QIcon programIcon_;
     std::array<QIcon, FrameCount> frames_;
     std::unique_ptr<QMenu> menu_;
