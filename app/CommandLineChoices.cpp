@@ -104,7 +104,26 @@ Answer Apply(CVesperDlg& window, const CommandLineOptions& options, const std::s
                                      QStringLiteral("the window does not list \"%1\"; restart Vesper").arg(name))};
     }
 
-    if (options.mode != CommandLineOptions::Mode::Keep) {
+    auto& triggers = window.Triggers();
+    switch (options.mode) {
+    case CommandLineOptions::Mode::Keep:
+        break;
+    case CommandLineOptions::Mode::AfterExit:
+        triggers.SetProgram(options.program);
+        triggers.Choose(TriggerChoice::Kind::AfterExit);
+        break;
+    case CommandLineOptions::Mode::AfterIdle:
+        triggers.SetMinutes(options.idleMinutes);
+        triggers.Choose(TriggerChoice::Kind::AfterIdle);
+        break;
+    case CommandLineOptions::Mode::Countdown:
+    case CommandLineOptions::Mode::Clock:
+        // A time given means the time decides, not a trigger chosen before.
+        if (triggers.IsChosen())
+            triggers.Choose(TriggerChoice::Kind::Time);
+        break;
+    }
+    if (options.mode == CommandLineOptions::Mode::Countdown || options.mode == CommandLineOptions::Mode::Clock) {
         const bool countdown = options.mode == CommandLineOptions::Mode::Countdown;
         auto* countdownBox = window.ControlAs<QCheckBox>(IDC_COUNTDOWN);
         if (countdownBox->isChecked() != countdown)
@@ -134,8 +153,13 @@ Answer Apply(CVesperDlg& window, const CommandLineOptions& options, const std::s
             window.OnStart();
         else
             start->click();
-        if (!window.IsLoopRunning())
-            return {ExitFailed, Both(QStringLiteral("无法开始计时"), QStringLiteral("the loop did not start"))};
+        if (!window.IsLoopRunning()) {
+            // A trigger says why it did not arm: the process is gone, or the
+            // desktop gives no idle time.
+            const QString why = window.Triggers().IsChosen() ? window.Triggers().LastRefusal() : QString();
+            return {ExitFailed, why.isEmpty() ? Both(QStringLiteral("无法开始计时"), QStringLiteral("the loop did not start"))
+                                              : why};
+        }
         break;
     case CommandLineOptions::Loop::Stop:
         if (pause->isEnabled()) {

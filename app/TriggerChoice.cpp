@@ -187,6 +187,7 @@ QString TriggerChoice::Arm(int warnSeconds)
     QString refusal;
     switch (kind_) {
     case Kind::Time:
+        lastRefusal_.clear();
         return {};
     case Kind::AfterExit:
         refusal = exit_.Arm(Program(), warnSeconds);
@@ -197,6 +198,7 @@ QString TriggerChoice::Arm(int warnSeconds)
     }
     if (refusal.isEmpty())
         armedKind_ = kind_;
+    lastRefusal_ = refusal;
     return refusal;
 }
 

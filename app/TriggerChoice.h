@@ -73,6 +73,8 @@ public:
     QString Rearm() { return Arm(warnSeconds_); }
     void Disarm();
     bool IsArmed() const;
+    // Why the last Arm armed nothing, empty when it armed.
+    QString LastRefusal() const { return lastRefusal_; }
 
     // One look at the clock for the armed trigger.
     TriggerDecision OnTick();
@@ -108,6 +110,7 @@ private:
     Kind kind_ = Kind::Time;
     Kind armedKind_ = Kind::Time;
     int warnSeconds_ = 0;
+    QString lastRefusal_;
     QStringList problems_;
 };
 
