@@ -9,6 +9,8 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace {
 
 platform::ProcessWatcher& watcherOr(platform::ProcessWatcher* given)
