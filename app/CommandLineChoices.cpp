@@ -2,6 +2,7 @@
 
 #include "app/NotificationIcon.h"
 #include "app/ScheduleArming.h"
+#include "app/TriggerChoice.h"
 #include "app/VesperDlg.h"
 #include "firing/FiringTexts.h"
 #include "platform/Clock.h"
@@ -103,7 +104,26 @@ Answer Apply(CVesperDlg& window, const CommandLineOptions& options, const std::s
                                      QStringLiteral("the window does not list \"%1\"; restart Vesper").arg(name))};
     }
 
-    if (options.mode != CommandLineOptions::Mode::Keep) {
+    auto& triggers = window.Triggers();
+    switch (options.mode) {
+    case CommandLineOptions::Mode::Keep:
+        break;
+    case CommandLineOptions::Mode::AfterExit:
+        triggers.SetProgram(options.program);
+        triggers.Choose(TriggerChoice::Kind::AfterExit);
+        break;
+    case CommandLineOptions::Mode::AfterIdle:
+        triggers.SetMinutes(options.idleMinutes);
+        triggers.Choose(TriggerChoice::Kind::AfterIdle);
+        break;
+    case CommandLineOptions::Mode::Countdown:
+    case CommandLineOptions::Mode::Clock:
+        // A time given means the time decides, not a trigger chosen before.
+        if (triggers.IsChosen())
+            triggers.Choose(TriggerChoice::Kind::Time);
+        break;
+    }
+    if (options.mode == CommandLineOptions::Mode::Countdown || options.mode == CommandLineOptions::Mode::Clock) {
         const bool countdown = options.mode == CommandLineOptions::Mode::Countdown;
         auto* countdownBox = window.ControlAs<QCheckBox>(IDC_COUNTDOWN);
         if (countdownBox->isChecked() != countdown)
@@ -133,8 +153,13 @@ Answer Apply(CVesperDlg& window, const CommandLineOptions& options, const std::s
             window.OnStart();
         else
             start->click();
-        if (!window.IsLoopRunning())
-            return {ExitFailed, Both(QStringLiteral("无法开始计时"), QStringLiteral("the loop did not start"))};
+        if (!window.IsLoopRunning()) {
+            // A trigger says why it did not arm: the process is gone, or the
+            // desktop gives no idle time.
+            const QString why = window.Triggers().IsChosen() ? window.Triggers().LastRefusal() : QString();
+            return {ExitFailed, why.isEmpty() ? Both(QStringLiteral("无法开始计时"), QStringLiteral("the loop did not start"))
+                                              : why};
+        }
         break;
     case CommandLineOptions::Loop::Stop:
         if (pause->isEnabled()) {
@@ -204,6 +229,9 @@ QString StatusLine(bool running, bool countdown, const QString& action, const pl
 
 QString StatusLine(const CVesperDlg& window)
 {
+    const QString awaited = window.AwaitedText();
+    if (!awaited.isEmpty())
+        return QStringLiteral("等待 / waiting: %1 %2").arg(window.CurrentActionText(), awaited);
     const std::optional<platform::SystemTime> next = window.NextFiringMoment();
     return StatusLine(window.IsLoopRunning(), window.ControlAs<QCheckBox>(IDC_COUNTDOWN)->isChecked(),
                       window.CurrentActionText(), next ? &*next : nullptr);
@@ -224,7 +252,9 @@ QString ApplyLogin(CVesperDlg& window, AppContext& app)
     // Only clock mode is armed again: a countdown's length means nothing
     // after a restart.
     const bool countdown = window.ControlAs<QCheckBox>(IDC_COUNTDOWN)->isChecked();
-    if (ScheduleArming::IsArmed(app.Settings) && !countdown)
+    // Nor a program's end or a time without input: neither is the user's
+    // plan for a new session.
+    if (ScheduleArming::IsArmed(app.Settings) && !countdown && !window.Triggers().IsChosen())
         window.ControlAs<QPushButton>(IDC_START)->click();
     HideWindow(window);
     if (!window.IsLoopRunning())

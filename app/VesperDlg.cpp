@@ -12,6 +12,8 @@
 #include "firing/FiringTexts.h"
 #include "firing/PowerDispatch.h"
 #include "app/TitleBar.h"
+#include "app/TriggerChoice.h"
+#include "firing/TriggerTexts.h"
 #include "app/WarningWindow.h"
 #include "controls/ComboBoxSuper.h"
 #include "controls/DialogTemplate.h"
@@ -20,6 +22,9 @@
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
 #include "platform/ExecutablePath.h"
+#include "platform/IdleMonitor.h"
+#include "platform/ProcessList.h"
+#include "platform/ProcessWatcher.h"
 #include "platform/PowerActions.h"
 #include "platform/ProgramLauncher.h"
 #include "platform/SleepMonitor.h"
@@ -41,6 +46,8 @@
 #include <QStringDecoder>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
@@ -76,6 +83,9 @@ VesperServices VesperServices::system()
     services.urlOpener = &platform::systemUrlOpener();
     services.sleepMonitor = &platform::systemSleepMonitor();
     services.autostart = &platform::systemAutostart();
+    services.processWatcher = &platform::systemProcessWatcher();
+    services.processList = &platform::systemProcessList();
+    services.idleMonitor = &platform::systemIdleMonitor();
     return services;
 }
 
@@ -117,6 +127,14 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
     countdownBox_ = ControlAs<QCheckBox>(IDC_COUNTDOWN);
     forceBox_ = ControlAs<QCheckBox>(IDC_FORCE_CLOSE);
     actions_ = ControlAs<CComboBoxSuper>(IDC_ACTIONS);
+    triggers_ = new TriggerChoice(
+        app_.Settings,
+        {ControlAs<QComboBox>(IDC_TRIGGER_KIND), ControlAs<QLineEdit>(IDC_TRIGGER_PROGRAM),
+         ControlAs<QSpinBox>(IDC_TRIGGER_MINUTES), ControlAs<QPushButton>(IDC_TRIGGER_PICK)},
+        {services_.processWatcher, services_.processList, services_.idleMonitor}, platform::localClock(),
+        [this](const QString& text) { ShowNotice(text); }, [this] { notice_.CheckWrite(app_.Settings); }, this);
+    connect(triggers_, &TriggerChoice::changed, this, &CVesperDlg::OnTriggerChange);
+    connect(triggers_, &TriggerChoice::kindChosen, this, &CVesperDlg::OnTriggerKindChosen);
 
     loopTimer_.setTimerType(Qt::PreciseTimer);
     loopTimer_.setInterval(100);
@@ -143,6 +161,12 @@ CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent
     connect(ControlAs<QPushButton>(IDC_PROMOTION), &QPushButton::clicked, this, &CVesperDlg::OnPromotion);
 
     icon_.SetMomentSource([this](bool& counting) {
+        // A trigger that waits for something has no time left to count.
+        const QString awaited = AwaitedText();
+        if (!awaited.isEmpty()) {
+            counting = false;
+            return AwaitingTitle(actions_->currentText(), awaited);
+        }
         counting = plan_.Next().scheduled;
         return windowTitle();
     });
@@ -308,6 +332,7 @@ void CVesperDlg::ReportSettingsProblems()
         problems << tr("%1 不是任何标签页；在点击一个标签页之前，时钟模式不会执行动作。").arg(odd);
     if (const QString odd = oddNumber("CurrentAction", 0, INT_MAX); !odd.isEmpty())
         problems << tr("%1 不是任何动作；请在动作列表中选择一个。").arg(odd);
+    problems << triggers_->SettingsProblems();
     if (!problems.isEmpty())
         ShowNotice(tr("设置文件 %1 中有无效的值：\n%2\n文件未被改动。").arg(path, problems.join('\n')));
 }
@@ -460,6 +485,7 @@ void CVesperDlg::OnCountdownClicked()
     pauseButton_->setEnabled(false);
     loopTimer_.stop();
     plan_.Stop();
+    triggers_->Disarm();
     CloseWarning();
     UpdateTitle();
 
@@ -507,6 +533,10 @@ void CVesperDlg::OnAddAction()
 
 void CVesperDlg::OnStart()
 {
+    if (triggers_->IsChosen()) {
+        StartTrigger();
+        return;
+    }
     display_->MakeVisible();
     const bool countdown = isCountdown_ == "1";
     const std::string text = plan_.Start(countdown, countdownH_, countdownM_, countdownS_);
@@ -539,6 +569,7 @@ void CVesperDlg::OnStart()
 void CVesperDlg::OnPause()
 {
     loopTimer_.stop();
+    triggers_->Disarm();
     plan_.Stop();
     ScheduleArming::Stopped(app_.Settings);
     CloseWarning();
@@ -555,6 +586,12 @@ void CVesperDlg::OnTimer(int id)
     // A tick already queued when the loop stopped finds nothing to do.
     if (id != LoopTimerId || !loopTimer_.isActive())
         return;
+    if (triggers_->IsArmed()) {
+        // Until the trigger knows when, it reports by itself.
+        if (triggers_->MsLeft())
+            OnTriggerChange();
+        return;
+    }
     const bool countdown = plan_.IsCountdown();
     const FiringPlan::Tick tick = plan_.OnTick();
     switch (tick.step) {
@@ -633,6 +670,14 @@ void CVesperDlg::CloseWarning()
 
 void CVesperDlg::OnCarryOutNow()
 {
+    if (triggers_->IsArmed()) {
+        CloseWarning();
+        triggers_->Disarm();
+        StopTriggerLoop();
+        PerformAction();
+        UpdateTitle();
+        return;
+    }
     if (!plan_.IsRunning())
         return;
     CloseWarning();
@@ -648,6 +693,22 @@ void CVesperDlg::OnCarryOutNow()
 
 void CVesperDlg::OnPostpone()
 {
+    if (triggers_->IsArmed()) {
+        CloseWarning();
+        if (triggers_->Chosen() == TriggerChoice::Kind::AfterIdle) {
+            // The click was input: the whole time without input runs again.
+            triggers_->Rearm();
+        } else {
+            // The program has ended and will not end again: ten minutes
+            // from now, as a countdown the user sees running.
+            triggers_->Disarm();
+            display_->MakeVisible();
+            display_->SetShownText(QString::fromStdString(plan_.Start(true, 0, 10, 0)));
+            UpdateWarning();
+        }
+        UpdateTitle();
+        return;
+    }
     if (!plan_.IsRunning())
         return;
     plan_.Postpone();
@@ -657,6 +718,12 @@ void CVesperDlg::OnPostpone()
 
 void CVesperDlg::UpdateTitle()
 {
+    if (triggers_->IsArmed()) {
+        // Worked out afresh once the trigger is done.
+        titleKey_ = TitleKey{true, false, 0, 0, -2};
+        setWindowTitle(AwaitingTitle(actions_->currentText(), triggers_->AwaitedText()));
+        return;
+    }
     // Called on every tick: the title is only worked out again when what it
     // names has changed.
     const bool running = plan_.IsRunning();
@@ -861,6 +928,12 @@ QString CVesperDlg::CurrentActionText() const
 
 std::optional<std::int64_t> CVesperDlg::MsUntilNextEvent() const
 {
+    if (triggers_->IsArmed()) {
+        // Until the trigger knows when, it tells the window itself; a look
+        // a second is only a safeguard.
+        const std::optional<std::int64_t> left = triggers_->MsLeft();
+        return left ? *left : 1000;
+    }
     if (!plan_.IsRunning())
         return std::nullopt;
     const FiringPlan::Upcoming next = plan_.Next();
@@ -881,4 +954,93 @@ std::optional<platform::SystemTime> CVesperDlg::NextFiringMoment() const
     if (!next.scheduled)
         return std::nullopt;
     return next.moment;
+}
+
+QString CVesperDlg::AwaitedText() const
+{
+    return triggers_ ? triggers_->AwaitedText() : QString();
+}
+
+void CVesperDlg::StartTrigger()
+{
+    plan_.Stop();
+    CloseWarning();
+    const QString refusal = triggers_->Arm(warnSeconds_);
+    if (!refusal.isEmpty()) {
+        // Nothing waits now: whatever ran before stops, as Pause stops it.
+        if (loopTimer_.isActive() || pauseButton_->isEnabled())
+            OnPause();
+        ShowNotice(refusal);
+        return;
+    }
+    // The display counts nothing here: the title says what is awaited.
+    display_->MakeInvisible();
+    loopTimer_.start();
+    // Nothing to arm again at the next login: the program awaited will not
+    // be there, and the user is not away yet.
+    ScheduleArming::Stopped(app_.Settings);
+    icon_.OnStart();
+    startButton_->setEnabled(false);
+    pauseButton_->setEnabled(true);
+    pauseButton_->setFocus();
+    SetTabsEnabled(false);
+    // A time without input may already have begun before Start.
+    OnTriggerChange();
+    UpdateTitle();
+}
+
+void CVesperDlg::OnTriggerChange()
+{
+    if (!triggers_->IsArmed())
+        return;
+    const TriggerDecision decision = triggers_->OnTick();
+    switch (decision.step) {
+    case TriggerDecision::Step::None:
+        break;
+    case TriggerDecision::Step::WarningOpen:
+        // The rows that do nothing get no warning, as with the clock.
+        if (ActionWarns())
+            warning_.Apply({WarningSchedule::Change::Open, decision.secondsLeft}, triggers_->AwaitedText(),
+                           warnedAction_);
+        break;
+    case TriggerDecision::Step::WarningCount:
+        if (warning_.Window() && warning_.Window()->isVisible())
+            warning_.Apply({WarningSchedule::Change::Count, decision.secondsLeft}, QString(), warnedAction_);
+        break;
+    case TriggerDecision::Step::WarningClose:
+        CloseWarning();
+        break;
+    case TriggerDecision::Step::Fire:
+        CloseWarning();
+        StopTriggerLoop();
+        PerformAction();
+        break;
+    case TriggerDecision::Step::Missed: {
+        CloseWarning();
+        StopTriggerLoop();
+        const QString text = tr("“%1”应在计算机休眠时执行，已错过，没有执行。").arg(actions_->currentText());
+        ShowNotice(text);
+        icon_.ShowMessage(tr("Vesper：已错过动作"), text);
+        break;
+    }
+    }
+    UpdateTitle();
+}
+
+void CVesperDlg::StopTriggerLoop()
+{
+    loopTimer_.stop();
+    icon_.OnCountdownDone();
+    pauseButton_->setEnabled(false);
+    startButton_->setEnabled(true);
+    SetTabsEnabled(isCountdown_ != "1");
+}
+
+void CVesperDlg::OnTriggerKindChosen()
+{
+    // As a switch of the countdown box: what ran waited for something else.
+    if (loopTimer_.isActive() || triggers_->IsArmed())
+        OnPause();
+    ScheduleArming::Stopped(app_.Settings);
+    UpdateTitle();
 }

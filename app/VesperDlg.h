@@ -30,9 +30,13 @@ struct AppContext;
 
 class LoginStart;
 class LoopPace;
+class TriggerChoice;
 
 namespace platform {
 class Autostart;
+class IdleMonitor;
+class ProcessList;
+class ProcessWatcher;
 class PowerActions;
 class ProgramLauncher;
 class SleepMonitor;
@@ -47,6 +51,11 @@ struct VesperServices {
     platform::UrlOpener* urlOpener = nullptr;
     platform::SleepMonitor* sleepMonitor = nullptr;  // may be null: the ticks alone notice a wake-up
     platform::Autostart* autostart = nullptr;        // may be null: no "登录时启动" to offer
+    // Null takes the system's own: what a program's end and the time
+    // without input are learnt from.
+    platform::ProcessWatcher* processWatcher = nullptr;
+    platform::ProcessList* processList = nullptr;
+    platform::IdleMonitor* idleMonitor = nullptr;
 
     static VesperServices system();
 };
@@ -65,6 +74,10 @@ enum MainWindowControl {
     IDC_COUNTDOWN_TIME = 1044,
     IDC_DISPLAY = 1055,
     IDC_RUN_AT_LOGIN = 1060,
+    IDC_TRIGGER_KIND = 1061,
+    IDC_TRIGGER_PROGRAM = 1062,
+    IDC_TRIGGER_PICK = 1063,
+    IDC_TRIGGER_MINUTES = 1064,
 };
 
 // The program's one window: the schedule tabs, the two times, the mode and
@@ -124,6 +137,11 @@ public:
     // The text of the action list's current entry.
     QString CurrentActionText() const;
 
+    // What the action waits for besides the clock.
+    TriggerChoice& Triggers() const { return *triggers_; }
+    // "（firefox 结束后）" while such a trigger is armed, empty otherwise.
+    QString AwaitedText() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -181,6 +199,12 @@ private:
     bool ActionWarns();
     // The coming moment as the user is told it.
     QString NextMomentText(const FiringPlan::Upcoming& next) const;
+
+    // A program's end or a time without input instead of the clock.
+    void StartTrigger();
+    void OnTriggerChange();
+    void StopTriggerLoop();
+    void OnTriggerKindChosen();
 
     // Tells the user without stopping anything: the loop keeps running
     // while the message is on screen.
@@ -252,4 +276,5 @@ private:
 
     LoginStart* loginStart_ = nullptr;
     LoopPace* loopPace_ = nullptr;
+    TriggerChoice* triggers_ = nullptr;
 };

@@ -101,6 +101,8 @@ Parsed Parse(const QStringList& arguments)
     QCommandLineParser parser;
     const QCommandLineOption countdown(QStringLiteral("countdown"), QString(), QStringLiteral("H:MM:SS"));
     const QCommandLineOption at(QStringLiteral("at"), QString(), QStringLiteral("HH:MM[:SS]"));
+    const QCommandLineOption afterExit(QStringLiteral("after-exit"), QString(), QStringLiteral("PID|NAME"));
+    const QCommandLineOption afterIdle(QStringLiteral("after-idle"), QString(), QStringLiteral("MINUTES"));
     const QCommandLineOption action(QStringLiteral("action"), QString(), QStringLiteral("NAME|ID"));
     const QCommandLineOption force(QStringLiteral("force"));
     const QCommandLineOption noForce(QStringLiteral("no-force"));
@@ -113,7 +115,7 @@ Parsed Parse(const QStringList& arguments)
     const QCommandLineOption status(QStringLiteral("status"));
     const QCommandLineOption runAtLogin(QStringLiteral("run-at-login"), QString(), QStringLiteral("on|off"));
     const QCommandLineOption login(QStringLiteral("login"));
-    parser.addOptions({countdown, at, action, force, noForce, start, stop, show, hide, help, version, status, runAtLogin,
+    parser.addOptions({countdown, at, afterExit, afterIdle, action, force, noForce, start, stop, show, hide, help, version, status, runAtLogin,
                        login});
 
     if (!parser.parse(QStringList{QStringLiteral("vesper")} + arguments)) {
@@ -178,7 +180,8 @@ Parsed Parse(const QStringList& arguments)
     }
 
     const std::pair<const QCommandLineOption*, const QCommandLineOption*> exclusive[] = {
-        {&countdown, &at}, {&force, &noForce}, {&start, &stop}, {&show, &hide}};
+        {&countdown, &at}, {&countdown, &afterExit}, {&countdown, &afterIdle}, {&at, &afterExit},
+        {&at, &afterIdle}, {&afterExit, &afterIdle}, {&force, &noForce}, {&start, &stop}, {&show, &hide}};
     for (const auto& [one, other] : exclusive) {
         if (parser.isSet(*one) && parser.isSet(*other)) {
             const QString a = QStringLiteral("--") + one->names().constFirst();
@@ -209,6 +212,25 @@ Parsed Parse(const QStringList& arguments)
                                     .arg(Shown(text))));
         options.mode = CommandLineOptions::Mode::Clock;
         options.time = *time;
+    }
+    if (parser.isSet(afterExit)) {
+        const QString text = parser.value(afterExit).trimmed();
+        if (text.isEmpty())
+            return Failure(Both(QStringLiteral("--after-exit 需要进程号或程序名"),
+                                QStringLiteral("--after-exit needs a process id or a program's name")));
+        options.mode = CommandLineOptions::Mode::AfterExit;
+        options.program = text;
+    }
+    if (parser.isSet(afterIdle)) {
+        const QString text = parser.value(afterIdle);
+        static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,4}\\z"));
+        const int minutes = digits.match(text).hasMatch() ? text.toInt() : 0;
+        if (minutes < 1 || minutes > 1440)
+            return Failure(Both(QStringLiteral("无效的无操作时间 “%1”，应为 1 到 1440 分钟").arg(Shown(text)),
+                                QStringLiteral("invalid time without input \"%1\": use 1 to 1440 minutes")
+                                    .arg(Shown(text))));
+        options.mode = CommandLineOptions::Mode::AfterIdle;
+        options.idleMinutes = minutes;
     }
     if (parser.isSet(action)) {
         options.action = parser.value(action);
@@ -270,7 +292,8 @@ QString Usage()
 {
     return QStringLiteral(
         "用法 / Usage:\n"
-        "  vesper [--countdown H:MM:SS | --at HH:MM[:SS]] [--action NAME|ID] [--force | --no-force]\n"
+        "  vesper [--countdown H:MM:SS | --at HH:MM[:SS] | --after-exit PID|NAME | --after-idle MINUTES]\n"
+        "         [--action NAME|ID] [--force | --no-force]\n"
         "         [--start | --stop] [--show | --hide]\n"
         "  vesper --status | --run-at-login on|off | --login\n"
         "  vesper --help | --version\n"
@@ -279,6 +302,11 @@ QString Usage()
         "                       countdown mode with this length: H:MM:SS, MM:SS or minutes (45), up to 23:59:59\n"
         "  --at HH:MM[:SS]      时钟模式，在这个时刻执行\n"
         "                       clock mode, at this time of day\n"
+        "  --after-exit PID|NAME  在这个进程结束后执行；给出程序名时，在这个名字的最后一个进程结束后执行\n"
+        "                       when this process ends; given a program's name, when the last process\n"
+        "                       of that name ends\n"
+        "  --after-idle MINUTES 在这么多分钟（1 至 1440）没有键盘和鼠标操作后执行\n"
+        "                       after this many minutes (1 to 1440) without keyboard or mouse input\n"
         "  --action NAME|ID     动作列表中的一项：名称、d.db3 中的编号，或 poweroff、restart、logoff、\n"
         "                       hibernate、suspend、none（编号 1 至 6）\n"
         "                       an entry of the action list: its name, its id in d.db3, or poweroff,\n"

@@ -15,7 +15,9 @@ struct CommandLineOptions {
     // it does; RunAtLogin only changes the desktop's login entry; Login is
     // what that entry starts.
     enum class Request { Run, Help, Version, Status, RunAtLogin, Login };
-    enum class Mode { Keep, Countdown, Clock };
+    // AfterExit and AfterIdle wait for a program's end or a time without
+    // input instead of the clock.
+    enum class Mode { Keep, Countdown, Clock, AfterExit, AfterIdle };
     enum class Loop { Keep, Start, Stop };
     enum class Window { Keep, Show, Hide };
 
@@ -24,6 +26,10 @@ struct CommandLineOptions {
     // The countdown's length in countdown mode, the time of day in clock
     // mode; unused while the mode is kept.
     QTime time;
+    // For AfterExit: a process id or a program's name.
+    QString program;
+    // For AfterIdle: 1 to 1440.
+    int idleMinutes = 0;
     // The entry of the action list as the user wrote it; empty keeps the
     // current one.
     QString action;

@@ -13,10 +13,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTimeEdit>
 #include <QWidget>
 
@@ -141,6 +143,14 @@ QWidget* makePlainControl(const ControlTemplate& c, QWidget* parent)
         return new QGroupBox(c.caption, parent);
     if (c.kind == QLatin1String("combobox"))
         return new QComboBox(parent);
+    if (c.kind == QLatin1String("edit"))
+        return new QLineEdit(c.caption, parent);
+    if (c.kind == QLatin1String("spinbox")) {
+        auto* box = new QSpinBox(parent);
+        if (c.hasStyle("right"))
+            box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return box;
+    }
     if (c.kind == QLatin1String("timepicker")) {
         auto* picker = new QTimeEdit(parent);
         picker->setDisplayFormat(QStringLiteral("H:mm:ss"));

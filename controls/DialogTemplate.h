@@ -16,7 +16,7 @@ class QWidget;
 // units, and its caption and style words.
 struct ControlTemplate {
     int id = -1;
-    QString kind;       // button, static, groupbox, checkbox, radio, combobox, timepicker, datepicker, tab, icon
+    QString kind;       // button, static, groupbox, checkbox, radio, combobox, timepicker, datepicker, edit, spinbox, tab, icon
     QString className;  // a self-drawn control that stands in for the plain kind, or empty
     QString caption;
     QRect rect;         // dialog units

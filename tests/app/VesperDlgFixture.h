@@ -8,6 +8,7 @@
 #include "storage/CppSQLite3.h"
 #include "support/FakeClock.h"
 #include "support/FakeServices.h"
+#include "support/FakeTriggerServices.h"
 #include "support/TempFolder.h"
 
 #include <QPushButton>
@@ -38,6 +39,9 @@ protected:
         services.urlOpener = &opener_;
         services.sleepMonitor = &sleepMonitor_;
         services.autostart = &autostart_;
+        services.processWatcher = &processes_;
+        services.processList = &processes_;
+        services.idleMonitor = &idle_;
         dialog_ = std::make_unique<CVesperDlg>(app_, services);
         // Shown, as the user sees it: hidden widgets take no clicks or keys.
         dialog_->show();
@@ -82,6 +86,8 @@ protected:
     testing_support::FakeUrlOpener opener_;
     testing_support::FakeSleepMonitor sleepMonitor_;
     testing_support::FakeAutostart autostart_;
+    testing_support::FakeProcesses processes_;
+    testing_support::FakeIdleMonitor idle_;
     std::unique_ptr<CVesperDlg> dialog_;
 };
 

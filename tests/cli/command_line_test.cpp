@@ -58,6 +58,29 @@ TEST(CommandLine, ReadsEveryDocumentedChoice)
         EXPECT_EQ(o.loop, c.loop) << c.line;
         EXPECT_EQ(o.window, c.window) << c.line;
     }
+    // The triggers: a process id or a name kept as given, minutes 1 to 1440.
+    struct TriggerCase {
+        QStringList arguments;
+        Options::Mode mode;
+        const char* program;
+        int minutes;
+    };
+    const TriggerCase triggers[] = {
+        {{"--after-exit", "4242", "--start"}, Options::Mode::AfterExit, "4242", 0},
+        {{"--after-exit", "firefox-esr"}, Options::Mode::AfterExit, "firefox-esr", 0},
+        {{"--after-exit=My Render"}, Options::Mode::AfterExit, "My Render", 0},
+        {{"--after-idle", "1"}, Options::Mode::AfterIdle, "", 1},
+        {{"--after-idle", "1440", "--action", "poweroff"}, Options::Mode::AfterIdle, "", 1440},
+        {{"--after-idle=030"}, Options::Mode::AfterIdle, "", 30},
+    };
+    for (const TriggerCase& c : triggers) {
+        const CommandLine::Parsed parsed = CommandLine::Parse(c.arguments);
+        const std::string line = c.arguments.join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(parsed.ok()) << line << ": " << parsed.error.toStdString();
+        EXPECT_EQ(parsed.options.mode, c.mode) << line;
+        EXPECT_EQ(parsed.options.program, QString::fromUtf8(c.program)) << line;
+        EXPECT_EQ(parsed.options.idleMinutes, c.minutes) << line;
+    }
     // A name with blanks stays one value.
     EXPECT_EQ(CommandLine::Parse({"--action", "My Editor"}).options.action, QStringLiteral("My Editor"));
 }
@@ -68,6 +91,8 @@ TEST(CommandLine, HelpAndVersionWinOverTheOtherChoices)
     EXPECT_EQ(CommandLine::Parse({"--start", "--help"}).options.request, Options::Request::Help);
     EXPECT_EQ(CommandLine::Parse({"--version"}).options.request, Options::Request::Version);
     EXPECT_TRUE(CommandLine::Usage().contains(QStringLiteral("用法 / Usage")));
+    for (const char* option : {"--after-exit PID|NAME", "--after-idle MINUTES"})
+        EXPECT_TRUE(CommandLine::Usage().contains(QString::fromUtf8(option))) << option;
     EXPECT_TRUE(CommandLine::VersionText().startsWith(QStringLiteral("Vesper ")));
 }
 
@@ -103,6 +128,19 @@ TEST(CommandLine, RefusesWithOneLineThatNamesTheFault)
         {{"--start", "--start"}, "--start"},
         {{"--countdown", "5", "--countdown", "6"}, "--countdown"},
         {{"--start=1"}, "--start"},
+        {{"--after-exit", ""}, "--after-exit"},
+        {{"--after-exit", "  "}, "--after-exit"},
+        {{"--after-idle", "0"}, "\"0\""},
+        {{"--after-idle", "1441"}, "1441"},
+        {{"--after-idle", "-5"}, "-5"},
+        {{"--after-idle", "30m"}, "30m"},
+        {{"--after-idle", "99999"}, "99999"},
+        {{"--after-exit", "firefox", "--countdown", "5"}, "--after-exit"},
+        {{"--at", "7:00", "--after-exit", "42"}, "--after-exit"},
+        {{"--after-idle", "5", "--countdown", "5"}, "--after-idle"},
+        {{"--at", "7:00", "--after-idle", "5"}, "--after-idle"},
+        {{"--after-exit", "42", "--after-idle", "5"}, "--after-idle"},
+        {{"--after-idle", "5", "--status"}, "--status"},
     };
     for (const Case& c : cases) {
         const CommandLine::Parsed parsed = CommandLine::Parse(c.arguments);
