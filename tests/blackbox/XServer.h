@@ -23,8 +23,9 @@ public:
             return false;
         }
         server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        // -displayfd prints the number of a free display once it listens.
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+        // -displayfd prints the number of a free display once it listens;
+        // -noreset keeps the server as it is when a client (xdotool) leaves.
+        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                                                QStringLiteral("-screen"), QStringLiteral("0"),
                                                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                                                QStringLiteral("tcp")});
@@ -44,6 +45,11 @@ public:
             return false;
         }
         display_ = QStringLiteral(":") + QString::fromLatin1(printed.trimmed());
+        // On a busy machine the number comes before the server answers.
+        if (!waitUntil([this] { return !xdotool({QStringLiteral("getdisplaygeometry")}).isEmpty(); }, 20000)) {
+            error = QStringLiteral("Xvfb on %1 does not answer").arg(display_);
+            return false;
+        }
         return true;
     }
 
