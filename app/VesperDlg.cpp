@@ -541,15 +541,8 @@ void CVesperDlg::OnStart()
     const bool countdown = isCountdown_ == "1";
     const std::string text = plan_.Start(countdown, countdownH_, countdownM_, countdownS_);
     display_->SetShownText(QString::fromStdString(text));
-    loopTimer_.start();
     ScheduleArming::Started(app_.Settings, isCountdown_ == "1");
-    icon_.OnStart();
-    startButton_->setEnabled(false);
-    pauseButton_->setEnabled(true);
-    // Start lost the focus by being disabled; Pause is where it harms
-    // nothing and is the button wanted next.
-    pauseButton_->setFocus();
-    SetTabsEnabled(false);
+    ShowLoopStarted();
     if (!watchingSleep_ && services_.sleepMonitor) {
         // A moment the computer slept through is looked at the moment it
         // wakes, not a tick later.
@@ -568,16 +561,12 @@ void CVesperDlg::OnStart()
 
 void CVesperDlg::OnPause()
 {
-    loopTimer_.stop();
     triggers_->Disarm();
     plan_.Stop();
     ScheduleArming::Stopped(app_.Settings);
     CloseWarning();
     icon_.OnPause();
-    pauseButton_->setEnabled(false);
-    startButton_->setEnabled(true);
-    // Countdown mode keeps its schedule tabs greyed: they play no part in it.
-    SetTabsEnabled(isCountdown_ != "1");
+    ShowLoopStopped();
     UpdateTitle();
 }
 
@@ -616,7 +605,7 @@ void CVesperDlg::OnTimer(int id)
             // Stopped as Pause stops it: the user decides what now.
             OnPause();
         }
-        ReportMissed(tick, countdown);
+        ReportMissed(MissedActionText(countdown, actions_->currentText(), tick.moment, tick.lateMs));
         break;
     }
     if (loopTimer_.isActive())
@@ -624,9 +613,8 @@ void CVesperDlg::OnTimer(int id)
     UpdateTitle();
 }
 
-void CVesperDlg::ReportMissed(const FiringPlan::Tick& tick, bool countdown)
+void CVesperDlg::ReportMissed(const QString& text)
 {
-    const QString text = MissedActionText(countdown, actions_->currentText(), tick.moment, tick.lateMs);
     ShowNotice(text);
     icon_.ShowMessage(tr("Vesper：已错过动作"), text);
 }
@@ -806,9 +794,7 @@ void CVesperDlg::PerformAction()
     }
     // Clock mode runs on for the next scheduled day; the buttons say so,
     // so that Pause can still stop it.
-    const bool running = plan_.IsRunning();
-    startButton_->setEnabled(!running);
-    pauseButton_->setEnabled(running);
+    ShowLoopButtons(plan_.IsRunning());
 }
 
 bool CVesperDlg::HandleKey(int key)
@@ -934,16 +920,7 @@ std::optional<std::int64_t> CVesperDlg::MsUntilNextEvent() const
         const std::optional<std::int64_t> left = triggers_->MsLeft();
         return left ? *left : 1000;
     }
-    if (!plan_.IsRunning())
-        return std::nullopt;
-    const FiringPlan::Upcoming next = plan_.Next();
-    if (!next.scheduled)
-        return std::nullopt;
-    const std::int64_t leadMs = std::int64_t{warnSeconds_} * 1000;
-    // Before the warning opens, the next thing is its opening.
-    if (leadMs > 0 && next.msLeft > leadMs)
-        return next.msLeft - leadMs;
-    return next.msLeft;
+    return plan_.MsUntilNextChange();
 }
 
 std::optional<platform::SystemTime> CVesperDlg::NextFiringMoment() const
@@ -975,15 +952,10 @@ void CVesperDlg::StartTrigger()
     }
     // The display counts nothing here: the title says what is awaited.
     display_->MakeInvisible();
-    loopTimer_.start();
     // Nothing to arm again at the next login: the program awaited will not
     // be there, and the user is not away yet.
     ScheduleArming::Stopped(app_.Settings);
-    icon_.OnStart();
-    startButton_->setEnabled(false);
-    pauseButton_->setEnabled(true);
-    pauseButton_->setFocus();
-    SetTabsEnabled(false);
+    ShowLoopStarted();
     // A time without input may already have begun before Start.
     OnTriggerChange();
     UpdateTitle();
@@ -1015,25 +987,44 @@ void CVesperDlg::OnTriggerChange()
         StopTriggerLoop();
         PerformAction();
         break;
-    case TriggerDecision::Step::Missed: {
+    case TriggerDecision::Step::Missed:
         CloseWarning();
         StopTriggerLoop();
-        const QString text = tr("“%1”应在计算机休眠时执行，已错过，没有执行。").arg(actions_->currentText());
-        ShowNotice(text);
-        icon_.ShowMessage(tr("Vesper：已错过动作"), text);
+        ReportMissed(TriggerMissedText(actions_->currentText()));
         break;
-    }
     }
     UpdateTitle();
 }
 
 void CVesperDlg::StopTriggerLoop()
 {
-    loopTimer_.stop();
     icon_.OnCountdownDone();
-    pauseButton_->setEnabled(false);
-    startButton_->setEnabled(true);
+    ShowLoopStopped();
+}
+
+void CVesperDlg::ShowLoopStarted()
+{
+    loopTimer_.start();
+    icon_.OnStart();
+    ShowLoopButtons(true);
+    // Start lost the focus by being disabled; Pause is where it harms
+    // nothing and is the button wanted next.
+    pauseButton_->setFocus();
+    SetTabsEnabled(false);
+}
+
+void CVesperDlg::ShowLoopStopped()
+{
+    loopTimer_.stop();
+    ShowLoopButtons(false);
+    // Countdown mode keeps its schedule tabs greyed: they play no part in it.
     SetTabsEnabled(isCountdown_ != "1");
+}
+
+void CVesperDlg::ShowLoopButtons(bool running)
+{
+    startButton_->setEnabled(!running);
+    pauseButton_->setEnabled(running);
 }
 
 void CVesperDlg::OnTriggerKindChosen()

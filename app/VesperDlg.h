@@ -194,7 +194,12 @@ private:
     void CloseWarning();
     void OnCarryOutNow();
     void OnPostpone();
-    void ReportMissed(const FiringPlan::Tick& tick, bool countdown);
+    void ReportMissed(const QString& text);
+    // Start and Pause, the loop timer, the icon and the tabs as a running
+    // or stopped loop has them.
+    void ShowLoopStarted();
+    void ShowLoopStopped();
+    void ShowLoopButtons(bool running);
     // Whether the selected action is one to warn of; remembers its words.
     bool ActionWarns();
     // The coming moment as the user is told it.

@@ -288,6 +288,20 @@ std::int64_t FiringPlan::LocalAtBoot(std::int64_t bootMs) const
     return platform::LocalMs(clock_.localTime()) + (bootMs - clock_.sinceBootMs());
 }
 
+std::optional<std::int64_t> FiringPlan::MsUntilNextChange() const
+{
+    if (!running_)
+        return std::nullopt;
+    const Upcoming next = Next();
+    if (!next.scheduled)
+        return std::nullopt;
+    const std::int64_t leadMs = std::int64_t{leadSeconds_} * 1000;
+    // Before the warning opens, the next thing is its opening.
+    if (leadMs > 0 && next.msLeft > leadMs)
+        return next.msLeft - leadMs;
+    return next.msLeft;
+}
+
 WarningSchedule::Decision FiringPlan::Warning()
 {
     if (!running_)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 // Everything that decides when the chosen action happens, without a window:
@@ -90,6 +91,10 @@ public:
     Tick OnTick();
 
     Upcoming Next() const;
+
+    // How long the loop may sleep before something changes: the warning
+    // opening, or the action itself. Nothing while stopped or unscheduled.
+    std::optional<std::int64_t> MsUntilNextChange() const;
 
     // What the warning window does now; asked after every tick and every
     // change. The warning never holds the action up.

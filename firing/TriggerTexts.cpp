@@ -58,3 +58,8 @@ QString IdleMinutesRangeText(int minMinutes, int maxMinutes)
 {
     return QStringLiteral("无操作的时间须在 %1 到 %2 分钟之间。").arg(minMinutes).arg(maxMinutes);
 }
+
+QString TriggerMissedText(const QString& action)
+{
+    return QStringLiteral("“%1”应在计算机休眠时执行，已错过，没有执行。").arg(action);
+}

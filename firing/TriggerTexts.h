@@ -33,5 +33,9 @@ QString NoProgramChosenText();
 // No source of idle time answers on this desktop.
 QString NoIdleSourceText();
 
+// What the user is told when the awaited moment passed while the computer
+// slept: the action was not carried out.
+QString TriggerMissedText(const QString& action);
+
 // The minutes without input are outside what the trigger takes.
 QString IdleMinutesRangeText(int minMinutes, int maxMinutes);

@@ -2,7 +2,7 @@
 // private X server, clicked with the mouse through the X server, its title
 // read from the window, its power-off calls landing on a private bus whose
 // logind is python-dbusmock's. The times are the machine's real ones.
-#include "blackbox/XServer.h"
+#include "blackbox/VesperOnX.h"
 #include "power/DbusMockFixture.h"
 #include "storage/CppSQLite3.h"
 #include "support/TempFolder.h"
@@ -25,78 +25,12 @@ namespace {
 
 using testing_support::waitUntil;
 
-const char* const PowerOffCall = "PowerOff(true)";
+using testing_support::g_x;
 
-using testing_support::XServer;
-
-XServer* g_x = nullptr;
-
-class FiringBlackBox : public testing_support::DbusMockFixture {
+class FiringBlackBox : public testing_support::VesperOnX {
 protected:
-    static void SetUpTestSuite()
-    {
-        g_x = new XServer;
-        if (!g_x->start(xError_)) {
-            delete g_x;
-            g_x = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_x;
-        g_x = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_NE(g_x, nullptr) << xError_.toStdString();
-        DbusMockFixture::SetUp();
-        ASSERT_TRUE(folder_.isValid());
-        ASSERT_TRUE(runtime_.isValid());
-    }
-
-    void TearDown() override
-    {
-        if (vesper_) {
-            vesper_->kill();
-            vesper_->waitForFinished(5000);
-        }
-    }
-
-    // Installs Vesper with these settings and starts it with these options.
-    void launch(const QByteArray& settings, const QStringList& arguments)
-    {
-        const QString program = folder_.file(QStringLiteral("vesper"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VESPER_EXECUTABLE), program));
-        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-        ASSERT_TRUE(folder_.copyInstalled(QStringLiteral("d.db3")));
-        if (!QFile::exists(folder_.file(QStringLiteral("monthly.db3"))))
-            ASSERT_TRUE(folder_.copyInstalled(QStringLiteral("monthly.db3")));
-        ASSERT_TRUE(folder_.write(QStringLiteral("config.ini"), settings));
-
-        vesper_ = std::make_unique<QProcess>();
-        vesper_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), g_x->display());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), mocks.systemBusAddress());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), mocks.sessionBusAddress());
-        vesper_->setProcessEnvironment(env);
-        vesper_->setProcessChannelMode(QProcess::ForwardedChannels);
-        vesper_->start(program, arguments);
-        ASSERT_TRUE(vesper_->waitForStarted(10000));
-    }
-
-    bool poweredOff() const { return mocks.logindCalls().contains(QLatin1String(PowerOffCall)); }
-
     // A moment a few seconds ahead in clock mode, and its date.
     static QDateTime soon() { return QDateTime::currentDateTime().addSecs(6); }
-
-    testing_support::TempFolder folder_{testing_support::TempFolder::OnDisk};
-    QTemporaryDir runtime_;
-    std::unique_ptr<QProcess> vesper_;
-    static inline QString xError_;
 };
 
 TEST_F(FiringBlackBox, AMouseClickOnTheWarningsCancelStopsACountdown)

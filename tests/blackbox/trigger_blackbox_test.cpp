@@ -4,7 +4,7 @@
 // on a private bus whose logind is python-dbusmock's. The session bus is
 // empty, so no desktop's idle monitor stands in front of the X server's.
 // The times are the machine's real ones.
-#include "blackbox/XServer.h"
+#include "blackbox/VesperOnX.h"
 #include "power/DbusMockFixture.h"
 #include "support/TempFolder.h"
 
@@ -21,69 +21,19 @@ namespace {
 
 using testing_support::waitUntil;
 
-const char* const PowerOffCall = "PowerOff(true)";
 
-testing_support::XServer* g_x = nullptr;
+using testing_support::g_x;
 
-class TriggerBlackBox : public testing_support::DbusMockFixture {
+class TriggerBlackBox : public testing_support::VesperOnX {
 protected:
-    static void SetUpTestSuite()
-    {
-        g_x = new testing_support::XServer;
-        if (!g_x->start(xError_)) {
-            delete g_x;
-            g_x = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_x;
-        g_x = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_NE(g_x, nullptr) << xError_.toStdString();
-        DbusMockFixture::SetUp();
-        ASSERT_TRUE(folder_.isValid());
-        ASSERT_TRUE(runtime_.isValid());
-    }
-
     void TearDown() override
     {
-        for (QProcess* process : {vesper_.get(), awaited_.get()}) {
-            if (process) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
+        VesperOnX::TearDown();
+        if (awaited_) {
+            awaited_->kill();
+            awaited_->waitForFinished(5000);
         }
     }
-
-    void launch(const QByteArray& settings, const QStringList& arguments)
-    {
-        const QString program = folder_.file(QStringLiteral("vesper"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VESPER_EXECUTABLE), program));
-        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-        ASSERT_TRUE(folder_.copyInstalled(QStringLiteral("d.db3")));
-        ASSERT_TRUE(folder_.copyInstalled(QStringLiteral("monthly.db3")));
-        ASSERT_TRUE(folder_.write(QStringLiteral("config.ini"), settings));
-
-        vesper_ = std::make_unique<QProcess>();
-        vesper_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), g_x->display());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), mocks.systemBusAddress());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), mocks.sessionBusAddress());
-        vesper_->setProcessEnvironment(env);
-        vesper_->setProcessChannelMode(QProcess::ForwardedChannels);
-        vesper_->start(program, arguments);
-        ASSERT_TRUE(vesper_->waitForStarted(10000));
-    }
-
-    bool poweredOff() const { return mocks.logindCalls().contains(QLatin1String(PowerOffCall)); }
 
     // Waits until the window's title names what is awaited: armed.
     bool titled(const QString& title)
@@ -93,11 +43,7 @@ protected:
 
     QString windows() const { return g_x->windowNames().join(QStringLiteral(" | ")); }
 
-    testing_support::TempFolder folder_{testing_support::TempFolder::OnDisk};
-    QTemporaryDir runtime_;
-    std::unique_ptr<QProcess> vesper_;
     std::unique_ptr<QProcess> awaited_;
-    static inline QString xError_;
 };
 
 TEST_F(TriggerBlackBox, AProgramsEndPowersOffWithinSecondsAndNotBefore)
