@@ -3,23 +3,31 @@
 #include "cli/CommandLine.h"
 #include "cli/SingleInstance.h"
 
+#include <QString>
+
+#include <functional>
 #include <string>
 #include <vector>
 
-class CVesperDlg;
-struct AppContext;
+class VesperCore;
 
 namespace platform {
 struct SystemTime;
 }
 
-// A command line's choices made on the main window as the user's clicks
-// would make them: the window's own handlers store each one in config.ini
-// and show it, and Start and Pause are pressed like buttons, because they
-// are buttons.
+// A command line's choices made on the model every face shares: the
+// choices store each one, and the timer starts, stops or arms again with
+// them. No control of the window is touched; the window only shows what
+// the model then says.
 namespace CommandLineChoices {
 
 using Answer = SingleInstance::Answer;
+
+// What the command line may ask of the window itself.
+struct WindowFace {
+    std::function<void()> show;
+    std::function<void()> hide;
+};
 
 // The rows of the action list in d.db3, in the order the window lists them.
 bool ReadActionRows(const std::string& databasePath, std::vector<CommandLine::ActionRow>& rows, QString& error);
@@ -28,33 +36,26 @@ bool ReadActionRows(const std::string& databasePath, std::vector<CommandLine::Ac
 // is changed, so that a wrong name changes nothing at all.
 Answer CheckAction(const CommandLineOptions& options, const std::string& databasePath);
 
-// Makes the choices, then presses Start or Pause and shows or hides the
-// window. A request handed over by another start shows the window unless
-// it asks to hide it; the first start leaves showing to its caller.
-Answer Apply(CVesperDlg& window, const CommandLineOptions& options, const std::string& databasePath,
-             bool handedOver);
+// Makes the choices, then starts or stops the timer and shows or hides the
+// window. While the timer runs, a changed choice arms it again with the
+// new value, or the answer says why it could not. A request handed over by
+// another start shows the window unless it asks to hide it; the first
+// start leaves showing to its caller.
+Answer Apply(VesperCore& core, const CommandLineOptions& options, const WindowFace& window, bool handedOver);
 
 // A request handed over by a later start: its arguments are read like a
 // command line of its own, and anything but the documented choices is
 // refused before anything is changed.
-Answer HandleRequest(CVesperDlg& window, const QStringList& arguments, const std::string& databasePath);
+Answer HandleRequest(VesperCore& core, const QStringList& arguments, const WindowFace& window);
 
-// What --status prints: one line on the loop's state, its action and, while
-// it runs, the next moment with its date.
-QString StatusLine(bool running, bool countdown, const QString& action, const platform::SystemTime* next);
-// The same for the window as it is now.
-QString StatusLine(const CVesperDlg& window);
+// What --status prints: one line on the timer's state, its action and,
+// where one is known, the coming moment with its date.
+QString StatusLine(VesperCore& core);
 
-// The start at login: the window waits in the notification area (or
-// minimised), clock mode is armed again if it was armed when Vesper last
-// ended, and the icon says when the action comes. Returns the message.
-QString ApplyLogin(CVesperDlg& window, AppContext& app);
-
-// "Vesper 在后台运行：12月16日 23:00:00 关机".
-QString LoginMessage(const QString& action, const platform::SystemTime* next);
-
-// Hides the window to the notification area, or minimises it where there
-// is none.
-void HideWindow(CVesperDlg& window);
+// The start at login: clock mode is armed again if it was armed when
+// Vesper last ended, the window waits out of sight, and `tell` is given
+// what the action is and when, with any moment missed while Vesper was not
+// running. Returns the message, empty when nothing was armed.
+QString ApplyLogin(VesperCore& core, const WindowFace& window, const std::function<void(const QString&)>& tell);
 
 }  // namespace CommandLineChoices

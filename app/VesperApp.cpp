@@ -2,9 +2,11 @@
 
 #include "app/CommandLineChoices.h"
 #include "app/QtTranslations.h"
-#include "app/ScheduleArming.h"
+#include "firing/ScheduleArming.h"
 #include "app/SessionEnd.h"
 #include "cli/SingleInstance.h"
+#include "app/NotificationIcon.h"
+#include "app/VesperCore.h"
 #include "app/VesperDlg.h"
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
@@ -71,6 +73,24 @@ int Report(const SingleInstance::Answer& answer)
     if (answer.status == ExitBadRequest)
         CommandLine::Print(stderr, CommandLine::Usage());
     return answer.status;
+}
+
+void ShowWindow(CVesperDlg& window)
+{
+    // As the icon's Show window command does.
+    window.Icon().OnCommand(NotificationIcon::ShowWindowCommand);
+}
+
+void HideWindow(CVesperDlg& window)
+{
+    if (window.Icon().OnHideRequested()) {
+        // QDialog's own hiding would end the modal run, and the program.
+        window.QWidget::setVisible(false);
+    } else {
+        // Without a notification area a hidden window could be found only
+        // from the command line; the taskbar keeps it in sight.
+        window.showMinimized();
+    }
 }
 
 }  // namespace
@@ -168,21 +188,30 @@ int CVesperApp::Main(int& argc, char** argv)
 
 int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance, const VesperServices* services)
 {
-    const std::string databasePath = DatabasePath();
-    CVesperDlg dialog(*this, services ? *services : VesperServices::system());
+    const VesperServices chosen = services ? *services : VesperServices::system();
+    VesperCore core(*this, chosen.ForTimer());
+    CVesperDlg dialog(core, chosen);
+    const CommandLineChoices::WindowFace face{[&dialog] { ShowWindow(dialog); }, [&dialog] { HideWindow(dialog); }};
     if (instance) {
-        instance->SetHandler([&dialog, &databasePath](const QStringList& arguments) {
-            return CommandLineChoices::HandleRequest(dialog, arguments, databasePath);
+        instance->SetHandler([&core, face](const QStringList& arguments) {
+            return CommandLineChoices::HandleRequest(core, arguments, face);
         });
     }
     SessionEnd::Watch(&dialog, [this] { ScheduleArming::SessionEnded(Settings, platform::localClock().localTime()); });
     const bool login = options.request == CommandLineOptions::Request::Login;
     const SingleInstance::Answer applied =
-        login ? SingleInstance::Answer{} : CommandLineChoices::Apply(dialog, options, databasePath, false);
+        login ? SingleInstance::Answer{} : CommandLineChoices::Apply(core, options, face, false);
     if (applied.status != ExitOk)
         Report(applied);
-    if (login)
-        CommandLineChoices::ApplyLogin(dialog, *this);
+    if (login) {
+        CommandLineChoices::ApplyLogin(core, face, [&dialog](const QString& message) {
+            dialog.Icon().ShowMessage(QStringLiteral("Vesper"), message);
+        });
+    } else {
+        // A schedule the window shows as stopped is not armed again at the
+        // next login, whatever the last run left behind.
+        core.Timer().ForgetArmingUnlessRunning();
+    }
 
     // The window is not run modally: a modal window would block every
     // other window of the program, the warning before an action among

@@ -47,8 +47,21 @@ std::int64_t latestMoment(std::int64_t second, std::int64_t timeOfDay)
 }  // namespace
 
 FiringPlan::FiringPlan(const platform::Clock& clock, ScheduleQuestion scheduledOn)
+    : clock_(clock),
+      scheduledOn_([question = std::move(scheduledOn)](const platform::SystemTime& day) {
+          return question(day) ? Answer::Yes : Answer::No;
+      })
+{
+}
+
+FiringPlan::FiringPlan(const platform::Clock& clock, ScheduleAnswer scheduledOn)
     : clock_(clock), scheduledOn_(std::move(scheduledOn))
 {
+}
+
+FiringPlan::Answer FiringPlan::Ask(const platform::SystemTime& day) const
+{
+    return scheduledOn_ ? scheduledOn_(day) : Answer::No;
 }
 
 void FiringPlan::SetTimeOfDay(int hours, int minutes, int seconds)
@@ -62,14 +75,17 @@ std::string FiringPlan::Start(bool countdown, int hours, int minutes, int second
     const std::int64_t bootNow = clock_.sinceBootMs();
     startTime_.FromSystemTime(now);
     warning_.Stop();
-    if (countdown) {
-        deadlineMs_ = bootNow + (hours * 3600LL + minutes * 60LL + seconds) * 1000;
-        localMinusBoot_ = platform::LocalMs(now) - bootNow;
-        // A countdown starts afresh; an action postponed in clock mode
-        // belongs to that mode's run.
+    if (postponedBootMs_ != None && postponedBootMs_ <= bootNow)
         postponedBootMs_ = None;
+    if (countdown) {
+        localMinusBoot_ = platform::LocalMs(now) - bootNow;
         running_ = true;
         countdown_ = true;
+        if (postponedBootMs_ != None) {
+            deadlineMs_ = postponedBootMs_;
+            return CountdownTick().text;
+        }
+        deadlineMs_ = bootNow + (hours * 3600LL + minutes * 60LL + seconds) * 1000;
         return PreciseTimeSpan(0, hours, minutes, seconds, 0, 0, 0).Format(DisplayFormat);
     }
     // Started again while running (the command line's --start), the loop
@@ -82,6 +98,19 @@ std::string FiringPlan::Start(bool countdown, int hours, int minutes, int second
     running_ = true;
     countdown_ = false;
     return startTime_.Format(DisplayFormat);
+}
+
+std::string FiringPlan::StartPostponed()
+{
+    const std::int64_t bootNow = clock_.sinceBootMs();
+    startTime_.FromSystemTime(clock_.localTime());
+    warning_.Stop();
+    postponedBootMs_ = bootNow + PostponeMs;
+    deadlineMs_ = postponedBootMs_;
+    localMinusBoot_ = platform::LocalMs(clock_.localTime()) - bootNow;
+    running_ = true;
+    countdown_ = true;
+    return CountdownTick().text;
 }
 
 void FiringPlan::Stop()
@@ -114,6 +143,7 @@ FiringPlan::Tick FiringPlan::CountdownTick()
     tick.moment = CountdownNext().moment;
     tick.step = tick.lateMs > GraceMs ? Step::Missed : Step::CountdownDone;
     running_ = false;
+    postponedBootMs_ = None;
     warning_.Stop();
     return tick;
 }
@@ -141,12 +171,26 @@ FiringPlan::Tick FiringPlan::ClockTick()
     // lasts, since the schedule's answer may change within it. The loop
     // follows the clock back as well as forward; the moment last handled
     // never fires twice.
-    const bool due = (moment > lastSeenSecond_ || inConfiguredSecond) && moment != handledMoment_;
+    // One whose day could not be asked about stays due until it can be.
+    const bool due = (moment > lastSeenSecond_ || inConfiguredSecond || moment == unsureMoment_)
+        && moment != handledMoment_;
     lastSeenSecond_ = nowSecond;
+    if (unsureMoment_ != None && unsureMoment_ != moment)
+        unsureMoment_ = None;
 
-    if (due) {
+    bool ask = due;
+    if (due && moment == unsureMoment_ && unsureAskedBootMs_ != None && bootNow - unsureAskedBootMs_ < RetryUnknownMs)
+        ask = false;
+    if (ask) {
         const platform::SystemTime momentTime = platform::FromLocalMs(moment * 1000);
-        if (scheduledOn_(momentTime)) {
+        const Answer answer = Ask(momentTime);
+        if (answer == Answer::Unknown) {
+            unsureMoment_ = moment;
+            unsureAskedBootMs_ = bootNow;
+        } else {
+            unsureMoment_ = None;
+        }
+        if (answer == Answer::Yes) {
             handledMoment_ = moment;
             tick.moment = momentTime;
             // Late in real time: the latest real time the moment had, which
@@ -224,6 +268,12 @@ FiringPlan::Upcoming FiringPlan::ClockNext() const
     std::int64_t moment = DueUnseen();
     if (moment == None)
         moment = SearchFrom(latestMoment(secondOf(nowMs), timeOfDay_) + DaySeconds);
+    if (moment == Unreadable) {
+        // Whatever was postponed still comes; otherwise nothing is known.
+        if (!next.scheduled)
+            next.unknown = true;
+        return next;
+    }
     if (moment != None) {
         Upcoming configured;
         configured.scheduled = true;
@@ -241,26 +291,42 @@ std::int64_t FiringPlan::DueUnseen() const
         return None;
     const std::int64_t nowSecond = secondOf(platform::LocalMs(clock_.localTime()));
     const std::int64_t moment = latestMoment(nowSecond, timeOfDay_);
+    if (moment == unsureMoment_ && moment != handledMoment_)
+        return Unreadable;
     if ((moment <= lastSeenSecond_ && moment != nowSecond) || moment == handledMoment_)
         return None;
     if (dueAskedFor_ != moment) {
+        const Answer answer = Ask(platform::FromLocalMs(moment * 1000));
+        if (answer == Answer::Unknown)
+            return Unreadable;
         dueAskedFor_ = moment;
-        dueAnswer_ = scheduledOn_(platform::FromLocalMs(moment * 1000));
+        dueAnswer_ = answer == Answer::Yes;
     }
     return dueAnswer_ ? moment : None;
 }
 
 std::int64_t FiringPlan::SearchFrom(std::int64_t fromSecond) const
 {
+    const std::int64_t bootNow = clock_.sinceBootMs();
     if (search_.valid && search_.from == fromSecond && search_.timeOfDay == timeOfDay_
-        && search_.handled == handledMoment_ && search_.generation == scheduleGeneration_)
+        && search_.handled == handledMoment_ && search_.generation == scheduleGeneration_
+        && (!search_.unknown || bootNow - search_.askedBootMs < RetryUnknownMs))
         return search_.found;
     std::int64_t found = None;
     for (int day = 0; day < LookAheadDays && found == None; ++day) {
         const std::int64_t moment = fromSecond + day * DaySeconds;
-        if (moment != handledMoment_ && scheduledOn_(platform::FromLocalMs(moment * 1000)))
+        if (moment == handledMoment_)
+            continue;
+        // An unreadable rule is not "no day": the search stops here and is
+        // made again a moment later.
+        const Answer answer = Ask(platform::FromLocalMs(moment * 1000));
+        if (answer == Answer::Yes)
             found = moment;
+        else if (answer == Answer::Unknown)
+            found = Unreadable;
     }
+    search_.unknown = found == Unreadable;
+    search_.askedBootMs = bootNow;
     search_.valid = true;
     search_.from = fromSecond;
     search_.timeOfDay = timeOfDay_;
@@ -321,13 +387,15 @@ bool FiringPlan::CarryOutNow()
     warning_.Stop();
     if (countdown_) {
         running_ = false;
+        postponedBootMs_ = None;
         return true;
     }
     if (!next.scheduled)
         return false;
-    if (next.postponed)
-        postponedBootMs_ = None;
-    else
+    // Whatever was put off is this same action, now carried out: it does
+    // not come again.
+    postponedBootMs_ = None;
+    if (!next.postponed)
         handledMoment_ = secondOf(platform::LocalMs(next.moment));
     return true;
 }
@@ -339,6 +407,7 @@ void FiringPlan::Postpone()
     const std::int64_t until = clock_.sinceBootMs() + PostponeMs;
     if (countdown_) {
         deadlineMs_ = until;
+        postponedBootMs_ = until;
         return;
     }
     const Upcoming next = Next();

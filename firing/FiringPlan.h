@@ -34,8 +34,14 @@ public:
     // How far ahead the schedule is asked for the next allowed day.
     static constexpr int LookAheadDays = 366;
 
-    // Whether the schedule allows the day of this local time.
+    // Whether the schedule allows the day of this local time; Unknown when
+    // the rule could not be read just now (a file another program holds),
+    // which is asked again rather than taken for "no".
+    enum class Answer { No, Yes, Unknown };
     using ScheduleQuestion = std::function<bool(const platform::SystemTime& day)>;
+    using ScheduleAnswer = std::function<Answer(const platform::SystemTime& day)>;
+    // How long an unknown answer stands before the schedule is asked again.
+    static constexpr std::int64_t RetryUnknownMs = 1000;
     // Whether the chosen action is one to warn of; asked once per coming
     // action, when its warning is due.
     using WarnQuestion = std::function<bool()>;
@@ -58,6 +64,7 @@ public:
     // The action that happens next if nothing intervenes.
     struct Upcoming {
         bool scheduled = false;       // false: nothing will happen within LookAheadDays
+        bool unknown = false;         // the schedule could not be read: not known yet
         platform::SystemTime moment;  // the local time it happens
         std::int64_t msLeft = 0;      // real time left; zero or less once due
         std::int64_t key = 0;         // tells one coming action from the next
@@ -65,6 +72,7 @@ public:
     };
 
     FiringPlan(const platform::Clock& clock, ScheduleQuestion scheduledOn);
+    FiringPlan(const platform::Clock& clock, ScheduleAnswer scheduledOn);
 
     // The configured time of day of clock mode; a change counts from the
     // next tick on.
@@ -78,9 +86,19 @@ public:
 
     // Start: takes the countdown length afresh (a stop keeps no position)
     // and returns the first text of the display. In clock mode a moment
-    // that is due and not yet handled, or a postponed action still ahead,
-    // survives a stop and a new Start.
+    // that is due and not yet handled survives a stop and a new Start. In
+    // both modes a postponed action still ahead comes back at its postponed
+    // moment; one that came due while stopped is dropped, since the user
+    // had stopped it.
     std::string Start(bool countdown, int hours, int minutes, int seconds);
+    // A countdown of PostponeMs that stands for an action put off: what a
+    // trigger's "推迟10分钟" turns into.
+    std::string StartPostponed();
+    // Whether a postponed action is pending, running or not.
+    bool HasPostponed() const { return postponedBootMs_ != None; }
+    // What the user set changed: an action put off under the old setting
+    // is not carried out under the new one.
+    void DropPostponed() { postponedBootMs_ = None; }
     void Stop();
     bool IsRunning() const { return running_; }
     bool IsCountdown() const { return countdown_; }
@@ -111,6 +129,8 @@ public:
 
 private:
     static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::min();
+    // What SearchFrom and DueUnseen answer while the schedule cannot be read.
+    static constexpr std::int64_t Unreadable = None + 1;
 
     Tick CountdownTick();
     Tick ClockTick();
@@ -127,7 +147,9 @@ private:
     std::int64_t DueUnseen() const;
 
     const platform::Clock& clock_;
-    ScheduleQuestion scheduledOn_;
+    Answer Ask(const platform::SystemTime& day) const;
+
+    ScheduleAnswer scheduledOn_;
     WarnQuestion warnQuestion_;
     int leadSeconds_ = WarningSchedule::DefaultLeadSeconds;
     std::int64_t timeOfDay_ = 0;  // seconds after midnight
@@ -150,8 +172,12 @@ private:
     // twice, and a local time that comes round twice as the clocks go back
     // fires once.
     std::int64_t handledMoment_ = None;
-    // A postponed clock-mode action's deadline in time since boot, or None.
+    // A postponed action's deadline in time since boot, or None.
     std::int64_t postponedBootMs_ = None;
+    // A due moment whose day could not be asked about yet, and when it was
+    // last asked, in time since boot.
+    std::int64_t unsureMoment_ = None;
+    std::int64_t unsureAskedBootMs_ = None;
 
     // The next allowed moment, looked for again when what it depends on
     // changes.
@@ -161,6 +187,8 @@ private:
         std::int64_t from = 0, timeOfDay = 0, handled = 0;
         int generation = 0;
         std::int64_t found = 0;
+        bool unknown = false;
+        std::int64_t askedBootMs = 0;
     } search_;
     // The schedule's answer about a due moment, asked once per moment.
     mutable std::int64_t dueAskedFor_ = None;

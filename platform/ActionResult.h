@@ -11,6 +11,9 @@ namespace platform {
 struct ActionResult {
     bool ok = true;
     std::string error;  // readable text, empty when ok
+    // The system never answered: the request may still be carried out, so
+    // it is not told as a refusal.
+    bool noAnswer = false;
 
     static ActionResult success() { return {}; }
     static ActionResult failure(std::string message) { return {false, std::move(message)}; }

@@ -101,10 +101,11 @@ bool ScheduleCheck::monthlyRule(const platform::SystemTime& today)
     const std::string path = folder_ + platform::pathSeparator() + "monthly.db3";
     try {
         // A connection of its own, closed on every way out: the monthly
-        // page keeps another one open on the same file.
-        // The full busy time-out: another program holding the file for a
-        // few seconds must not cost the day its shutdown.
+        // page keeps another one open on the same file. A file held by
+        // another program is not waited for: the answer is "not known yet",
+        // and the caller asks again.
         CppSQLite3DB db;
+        db.SetBusyTimeout(InteractiveBusyTimeoutMs);
         db.Open(path, /*mustExist=*/true);
         CppSQLite3Query rows = db.Query("select * from  monthly");
         while (!rows.IsAtEnd()) {

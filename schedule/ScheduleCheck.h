@@ -24,7 +24,8 @@ public:
     // the answer false; MonthlyError() then says why.
     bool IsScheduledToday(int page, const platform::SystemTime& today);
 
-    // Why the last monthly check could not read its dates, or empty.
+    // Why the last monthly check could not read its dates, or empty; the
+    // answer then means "not known", not "no".
     const std::string& MonthlyError() const { return monthlyError_; }
 
     // The date as the rules store it: "%m-%d-%Y", the year in four digits.

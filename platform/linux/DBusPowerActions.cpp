@@ -3,6 +3,8 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 
+#include <mutex>
+
 #include <unistd.h>
 
 namespace platform {
@@ -40,6 +42,15 @@ std::string describe(const char* what, const QDBusMessage& reply)
     if (!reply.errorName().isEmpty())
         text += " (" + reply.errorName().toStdString() + ")";
     return text;
+}
+
+ActionResult failureOf(const char* what, const QDBusMessage& reply)
+{
+    ActionResult result = ActionResult::failure(describe(what, reply));
+    // Past the time-out, logind may still carry the request out once polkit
+    // has its answer: that is no refusal.
+    result.noAnswer = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply");
+    return result;
 }
 
 }  // namespace
@@ -134,7 +145,7 @@ ActionResult DBusPowerActions::callLogind(const char* what, const QString& metho
     message.setInteractiveAuthorizationAllowed(true);
     const QDBusMessage reply = call(systemBus_, message);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return ActionResult::failure(describe(what, reply));
+        return failureOf(what, reply);
     return ActionResult::success();
 }
 
@@ -150,7 +161,7 @@ ActionResult DBusPowerActions::callSessionManager(SessionManager manager, const 
     // A refusal here is final: falling back to logind would close the very
     // programs that just objected.
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return ActionResult::failure(describe(what, reply));
+        return failureOf(what, reply);
     return ActionResult::success();
 }
 
@@ -202,9 +213,8 @@ bool DBusPowerActions::findOwnSessionId(QString& id, QString& error) const
 
 QDBusMessage DBusPowerActions::call(const QDBusConnection& bus, const QDBusMessage& message) const
 {
-    // Blocking on purpose: the action runs once, from the loop, and its
-    // result decides what the window says; the timeout keeps a hung service
-    // from freezing the window for long.
+    // Blocking on purpose: the action runs on a thread of its own, and its
+    // result decides what the window says.
     return bus.call(message, QDBus::Block, timeoutMs_);
 }
 
@@ -216,6 +226,10 @@ namespace {
 // session bus, on libdbus launching one) for an action that may never run.
 class OnDemandPowerActions final : public PowerActions {
 public:
+    // A person typing a password into polkit's prompt may take minutes;
+    // the calls run away from the window, so waiting costs nothing.
+    static constexpr int PolkitPatienceMs = 15 * 60 * 1000;
+
     ActionResult powerOff(bool force) override { return actions().powerOff(force); }
     ActionResult restart(bool force) override { return actions().restart(force); }
     ActionResult logOff(bool force) override { return actions().logOff(force); }
@@ -226,12 +240,16 @@ private:
     PowerActions& actions()
     {
         // Never destroyed: the connections must not outlive Qt's bus
-        // manager, which goes away before static objects do.
-        if (!actions_)
-            actions_ = new DBusPowerActions(QDBusConnection::systemBus(), QDBusConnection::sessionBus());
+        // manager, which goes away before static objects do. Made once,
+        // whichever thread carries the first action out.
+        std::call_once(made_, [this] {
+            actions_ = new DBusPowerActions(QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
+                                            PolkitPatienceMs);
+        });
         return *actions_;
     }
 
+    std::once_flag made_;
     DBusPowerActions* actions_ = nullptr;
 };
 

@@ -7,7 +7,7 @@
 #include "app/CloseQuestion.h"
 #include "app/CommandLineChoices.h"
 #include "app/LoopPace.h"
-#include "app/ScheduleArming.h"
+#include "firing/ScheduleArming.h"
 #include "app/SessionEnd.h"
 #include "timevalue/CivilCalendar.h"
 

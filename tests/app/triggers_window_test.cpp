@@ -3,7 +3,7 @@
 // window says is awaited.
 #include "VesperDlgFixture.h"
 #include "app/CommandLineChoices.h"
-#include "app/ScheduleArming.h"
+#include "firing/ScheduleArming.h"
 #include "app/TriggerChoice.h"
 #include "app/WarningWindow.h"
 #include "firing/TriggerTexts.h"

@@ -30,6 +30,16 @@ inline constexpr const char* EndedKey = "SessionEndedAt";
 void SessionEnded(CIni& settings, const platform::SystemTime& now);
 std::optional<platform::SystemTime> EndedAt(const CIni& settings);
 
+// The moment of the last clock-mode action carried out or reported missed,
+// as "2026-12-16 23:00:00": a run that ended without a word (killed, a
+// crash, a power cut) leaves no session end behind, and a login must never
+// call a moment missed that was carried out.
+inline constexpr const char* HandledKey = "LastActionAt";
+void Handled(CIni& settings, const platform::SystemTime& moment);
+// Where a login starts looking for what it missed: the later of the
+// session's end and the last moment handled. Nullopt without a session end.
+std::optional<platform::SystemTime> LookBackFrom(const CIni& settings);
+
 // The latest moment at the configured time of day after `since` and not
 // after `now` on a day the schedule allowed: what the computer was off for.
 // Nullopt when there was none.

@@ -1,4 +1,4 @@
-#include "app/ScheduleArming.h"
+#include "firing/ScheduleArming.h"
 
 #include "firing/FiringTexts.h"
 #include "storage/Ini.h"
@@ -46,9 +46,11 @@ void SessionEnded(CIni& settings, const platform::SystemTime& now)
         settings.WriteText("Global", EndedKey, DateTimeText(now).toStdString().c_str());
 }
 
-std::optional<platform::SystemTime> EndedAt(const CIni& settings)
+namespace {
+
+std::optional<platform::SystemTime> ReadMoment(const CIni& settings, const char* key)
 {
-    const QDateTime at = QDateTime::fromString(QString::fromStdString(settings.ReadText("Global", EndedKey)),
+    const QDateTime at = QDateTime::fromString(QString::fromStdString(settings.ReadText("Global", key)),
                                                QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!at.isValid())
         return std::nullopt;
@@ -61,6 +63,34 @@ std::optional<platform::SystemTime> EndedAt(const CIni& settings)
     t.wMinute = static_cast<std::uint16_t>(at.time().minute());
     t.wSecond = static_cast<std::uint16_t>(at.time().second());
     return t;
+}
+
+std::int64_t SecondsOf(const platform::SystemTime& t)
+{
+    return civil::daysFromCivil(t.wYear, t.wMonth, t.wDay) * 86400 + t.wHour * 3600LL + t.wMinute * 60LL + t.wSecond;
+}
+
+}  // namespace
+
+std::optional<platform::SystemTime> EndedAt(const CIni& settings)
+{
+    return ReadMoment(settings, EndedKey);
+}
+
+void Handled(CIni& settings, const platform::SystemTime& moment)
+{
+    settings.WriteText("Global", HandledKey, DateTimeText(moment).toStdString().c_str());
+}
+
+std::optional<platform::SystemTime> LookBackFrom(const CIni& settings)
+{
+    const std::optional<platform::SystemTime> ended = EndedAt(settings);
+    if (!ended)
+        return std::nullopt;
+    const std::optional<platform::SystemTime> handled = ReadMoment(settings, HandledKey);
+    if (handled && SecondsOf(*handled) > SecondsOf(*ended))
+        return handled;
+    return ended;
 }
 
 std::optional<platform::SystemTime> MissedSince(const platform::SystemTime& since, const platform::SystemTime& now,

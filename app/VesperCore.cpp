@@ -1,0 +1,40 @@
+#include "app/VesperCore.h"
+
+#include "platform/ExecutablePath.h"
+#include "schedule/AppContext.h"
+#include "schedule/ScheduleCheck.h"
+
+#include <QObject>
+
+VesperCore::VesperCore(AppContext& app, TimerModel::Services services)
+    : app_(app), choices_(app.Settings), actions_(app.Folder + platform::pathSeparator() + "d.db3")
+{
+    choices_.Read();
+    std::vector<ActionRow> rows;
+    QString error;
+    actions_.ReadAll(rows, error);
+    choices_.ResolveAction(rows);
+    app_.IsCountdown = choices_.IsCountdown();
+    timer_ = std::make_unique<TimerModel>(
+        choices_, actions_,
+        [this](const platform::SystemTime& day) { return ScheduledOn(choices_.Page(), day); }, services);
+    choices_.Listen([this](TimerChoices::Field field) {
+        // The schedule pages grey themselves by this flag.
+        if (field == TimerChoices::Field::Countdown)
+            app_.IsCountdown = choices_.IsCountdown();
+    });
+}
+
+FiringPlan::Answer VesperCore::ScheduledOn(int page, const platform::SystemTime& day)
+{
+    ScheduleCheck check(app_.Settings, app_.Folder);
+    const bool scheduled = check.IsScheduledToday(page, day);
+    const std::string& problem = check.MonthlyError();
+    // Told once, however often the timer asks again.
+    if (!problem.empty() && problem != lastMonthlyProblem_)
+        emit timer_->notice(QObject::tr("暂时无法读取按月计划的日期，稍后会再试。\n%1").arg(QString::fromStdString(problem)));
+    lastMonthlyProblem_ = problem;
+    if (!problem.empty())
+        return FiringPlan::Answer::Unknown;
+    return scheduled ? FiringPlan::Answer::Yes : FiringPlan::Answer::No;
+}

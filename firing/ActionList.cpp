@@ -1,0 +1,54 @@
+#include "firing/ActionList.h"
+
+#include "storage/CppSQLite3.h"
+#include "storage/DatabaseProblem.h"
+
+namespace {
+
+ActionRow RowOf(CppSQLite3Query& query)
+{
+    ActionRow row;
+    row.id = QString::fromStdString(query.TextOf("id").value_or(std::string())).toLongLong();
+    row.name = QString::fromStdString(query.TextOf("aname").value_or(std::string()));
+    row.run = query.TextOf("run").value_or(std::string());
+    row.description = QString::fromStdString(query.TextOf("description").value_or(std::string()));
+    return row;
+}
+
+}  // namespace
+
+ActionList::ActionList(std::string databasePath) : path_(std::move(databasePath)) {}
+
+bool ActionList::ReadAll(std::vector<ActionRow>& rows, QString& error) const
+{
+    rows.clear();
+    try {
+        CppSQLite3DB database;
+        database.SetBusyTimeout(InteractiveBusyTimeoutMs);
+        database.Open(path_, /*mustExist=*/true);
+        CppSQLite3Query query = database.Query("select * from  action");
+        for (; !query.IsAtEnd(); query.Advance())
+            rows.push_back(RowOf(query));
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        error = QString::fromStdString(DescribeDatabaseProblem(path_, e));
+        return false;
+    }
+}
+
+ActionList::Lookup ActionList::Find(long long id, ActionRow& row, QString& error) const
+{
+    try {
+        CppSQLite3DB database;
+        database.SetBusyTimeout(InteractiveBusyTimeoutMs);
+        database.Open(path_, /*mustExist=*/true);
+        CppSQLite3Query query = database.Query("select * from action where id = ?", {std::to_string(id)});
+        if (query.IsAtEnd())
+            return Lookup::Missing;
+        row = RowOf(query);
+        return Lookup::Found;
+    } catch (const CppSQLite3Exception& e) {
+        error = QString::fromStdString(DescribeDatabaseProblem(path_, e));
+        return Lookup::Failed;
+    }
+}

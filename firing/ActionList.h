@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+// One row of table action in d.db3. The id is the row's own key: two rows
+// may share a name, never an id, so the list, the settings and the firing
+// all name an action by it.
+struct ActionRow {
+    long long id = -1;
+    QString name;
+    std::string run;
+    QString description;
+};
+
+// The action list as stored in d.db3. Every read opens the file afresh and
+// waits for a file another program holds only a fraction of a second.
+class ActionList {
+public:
+    explicit ActionList(std::string databasePath);
+
+    const std::string& Path() const { return path_; }
+
+    // Every row, in the order the window lists them; false with `error`
+    // saying why (what was read before the failure stays in `rows`).
+    bool ReadAll(std::vector<ActionRow>& rows, QString& error) const;
+
+    enum class Lookup { Found, Missing, Failed };
+    // The row with this id; Failed with `error` saying why.
+    Lookup Find(long long id, ActionRow& row, QString& error) const;
+
+private:
+    std::string path_;
+};

@@ -1,0 +1,549 @@
+#include "firing/TimerModel.h"
+
+#include "firing/ActionRunner.h"
+#include "firing/FiringTexts.h"
+#include "firing/PowerDispatch.h"
+#include "firing/ScheduleArming.h"
+#include "firing/TriggerTexts.h"
+#include "platform/SleepMonitor.h"
+#include "storage/Ini.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("TimerModel", text);
+}
+
+bool SameMoment(const platform::SystemTime& a, const platform::SystemTime& b)
+{
+    return platform::LocalMs(a) / 1000 == platform::LocalMs(b) / 1000;
+}
+
+}  // namespace
+
+bool TimerStatus::operator==(const TimerStatus& o) const
+{
+    return state == o.state && kind == o.kind && postponed == o.postponed && scheduled == o.scheduled
+        && unreadable == o.unreadable && (!scheduled || SameMoment(moment, o.moment)) && awaited == o.awaited
+        && action == o.action;
+}
+
+TimerModel::TimerModel(TimerChoices& choices, ActionList& actions, FiringPlan::ScheduleAnswer scheduledOn,
+                       Services services, QObject* parent)
+    : QObject(parent),
+      choices_(choices),
+      actions_(actions),
+      services_(services),
+      clock_(services.clock ? *services.clock : platform::localClock()),
+      scheduledOn_(std::move(scheduledOn)),
+      plan_(clock_, FiringPlan::ScheduleAnswer([this](const platform::SystemTime& day) { return scheduledOn_(day); })),
+      exit_(*services.watcher, *services.processes, clock_),
+      idle_(*services.idle, clock_)
+{
+    runner_ = new ActionRunner(*services_.power, *services_.launcher, services_.actionsInBackground, this);
+    connect(runner_, &ActionRunner::finished, this, &TimerModel::OnActionFinished);
+
+    loop_.setTimerType(Qt::PreciseTimer);
+    loop_.setInterval(LoopIntervalMs);
+    connect(&loop_, &QTimer::timeout, this, &TimerModel::Tick);
+
+    plan_.SetWarnQuestion([this] { return armed_.warns; });
+    // Both report on the user-interface thread: look at once.
+    exit_.SetOnChange([this] { TriggerTick(); });
+    idle_.SetOnChange([this] { TriggerTick(); });
+    choices_.Listen([this](TimerChoices::Field field) { OnChoiceChanged(field); });
+}
+
+TimerModel::~TimerModel() = default;
+
+void TimerModel::OnChoiceChanged(TimerChoices::Field field)
+{
+    if (field == TimerChoices::Field::Page)
+        plan_.ScheduleChanged();
+    if (!IsRunning() && (field == TimerChoices::Field::Countdown || field == TimerChoices::Field::Trigger))
+        SetDisplay(QString(), false);
+    if (field == TimerChoices::Field::Force && !IsRunning()) {
+        ReportStatus();
+        return;
+    }
+    // An action put off under the old setting is not the user's plan under
+    // the new one.
+    plan_.DropPostponed();
+    armed_.postponed = false;
+    // Whatever changes what is armed arms it again with the new value, so
+    // that what every face shows is what will happen. The window locks its
+    // controls while the timer runs; this is for the command line.
+    if (IsRunning() && !restarting_) {
+        restarting_ = true;
+        QString why;
+        if (!Start(&why))
+            emit notice(why);
+        restarting_ = false;
+    }
+    ReportStatus();
+}
+
+bool TimerModel::TriggerArmed() const
+{
+    return exit_.IsArmed() || idle_.IsArmed();
+}
+
+void TimerModel::TakeAction()
+{
+    armed_.actionId = choices_.ActionId();
+    armed_.force = choices_.Force();
+    armed_.actionName.clear();
+    armed_.warns = false;
+    warned_ = {};
+    if (armed_.actionId < 0)
+        return;
+    ActionRow row;
+    QString error;
+    switch (actions_.Find(armed_.actionId, row, error)) {
+    case ActionList::Lookup::Found:
+        armed_.actionName = row.name;
+        // The rows that do nothing are how a user tries the timer out: no
+        // warning for them.
+        armed_.warns = !(row.id >= FirstIdleAction && row.id <= LastIdleAction);
+        warned_ = {row.name, row.description};
+        break;
+    case ActionList::Lookup::Missing:
+        break;
+    case ActionList::Lookup::Failed:
+        // Still armed: the row is looked up again when the moment comes.
+        armed_.warns = true;
+        emit notice(tr("无法使用数据库 %1").arg(error) + tr("\n无法提前提醒。"));
+        break;
+    }
+}
+
+bool TimerModel::Start(QString* why)
+{
+    const TimerChoices::Kind kind = choices_.Effective();
+    const bool sameKindPostponed = armed_.postponed && armed_.kind == kind && plan_.HasPostponed();
+    lastRefusal_.clear();
+    CloseWarning();
+    exit_.Disarm();
+    idle_.Disarm();
+    TakeAction();
+    armed_.kind = kind;
+    armed_.triggerWaiting = false;
+
+    if (kind == TimerChoices::Kind::AfterExit || kind == TimerChoices::Kind::AfterIdle) {
+        // A trigger's postponed action comes back as the countdown it had
+        // become, while it is still ahead.
+        QString text;
+        if (sameKindPostponed) {
+            text = QString::fromStdString(plan_.Start(true, 0, 0, 0));
+            if (!plan_.HasPostponed())
+                plan_.Stop();
+        }
+        if (plan_.IsRunning()) {
+            armed_.postponed = true;
+            SetDisplay(text, true);
+        } else {
+            armed_.postponed = false;
+            plan_.Stop();
+            const int lead = choices_.WarnSeconds();
+            const QString refusal = kind == TimerChoices::Kind::AfterExit ? exit_.Arm(choices_.Program(), lead)
+                                                                           : idle_.Arm(choices_.IdleMinutes(), lead);
+            if (!refusal.isEmpty()) {
+                // Nothing waits now: whatever ran before stops, as a stop does.
+                lastRefusal_ = refusal;
+                if (why)
+                    *why = refusal;
+                if (IsRunning())
+                    Stop();
+                ReportStatus();
+                return false;
+            }
+            armed_.triggerWaiting = true;
+            // The display counts nothing here: the title says what is awaited.
+            SetDisplay(QString(), false);
+        }
+        // Nothing to arm again at the next login: the program awaited will
+        // not be there, and the user is not away yet.
+        ScheduleArming::Stopped(choices_.Settings());
+        StartLoop();
+        // A time without input may already have begun before Start.
+        if (armed_.triggerWaiting)
+            TriggerTick();
+        else
+            UpdateWarning();
+        ReportStatus();
+        return true;
+    }
+
+    const bool countdown = kind == TimerChoices::Kind::Countdown;
+    const TimerChoices::Hms length = choices_.CountdownLength();
+    const TimerChoices::Hms time = choices_.TimeOfDay();
+    plan_.SetTimeOfDay(time.hours, time.minutes, time.seconds);
+    plan_.SetLeadSeconds(choices_.WarnSeconds());
+    armed_.postponed = plan_.HasPostponed();
+    SetDisplay(QString::fromStdString(plan_.Start(countdown, length.hours, length.minutes, length.seconds)), true);
+    armed_.postponed = plan_.HasPostponed();
+    ScheduleArming::Started(choices_.Settings(), countdown);
+    if (!watchingSleep_ && services_.sleep) {
+        // A moment the computer slept through is looked at the moment it
+        // wakes, not a tick later.
+        watchingSleep_ = true;
+        services_.sleep->watch([this] {
+            if (IsRunning())
+                Tick();
+        });
+    }
+    StartLoop();
+    // Less time left than the warning's lead: it opens now.
+    UpdateWarning();
+    ReportStatus();
+    if (!countdown && !restarting_) {
+        const FiringPlan::Upcoming next = plan_.Next();
+        if (!next.scheduled && !next.unknown)
+            emit notice(UnscheduledText());
+    }
+    return true;
+}
+
+void TimerModel::Stop()
+{
+    exit_.Disarm();
+    idle_.Disarm();
+    armed_.triggerWaiting = false;
+    plan_.Stop();
+    ScheduleArming::Stopped(choices_.Settings());
+    CloseWarning();
+    StopLoop();
+    ReportStatus();
+}
+
+void TimerModel::Tick()
+{
+    // A tick already queued when the loop stopped finds nothing to do.
+    if (!IsRunning())
+        return;
+    if (TriggerArmed()) {
+        // Until the trigger knows when, it reports by itself.
+        if (armed_.kind == TimerChoices::Kind::AfterExit ? exit_.MsLeft() : idle_.MsLeft())
+            TriggerTick();
+        return;
+    }
+    ClockTick();
+}
+
+void TimerModel::ClockTick()
+{
+    const bool countdown = plan_.IsCountdown();
+    const FiringPlan::Tick tick = plan_.OnTick();
+    switch (tick.step) {
+    case FiringPlan::Step::Show:
+        SetDisplay(QString::fromStdString(tick.text), true);
+        break;
+    case FiringPlan::Step::Hold:
+        break;
+    case FiringPlan::Step::CountdownDone:
+        CloseWarning();
+        armed_.postponed = false;
+        StopLoop();
+        Fire(tick.moment, false);
+        break;
+    case FiringPlan::Step::Fire:
+        CloseWarning();
+        armed_.postponed = false;
+        Fire(tick.moment, true);
+        break;
+    case FiringPlan::Step::Missed:
+        CloseWarning();
+        armed_.postponed = false;
+        if (countdown) {
+            // Stopped as a stop stops it: the user decides what now.
+            Stop();
+        } else {
+            ScheduleArming::Handled(choices_.Settings(), tick.moment);
+        }
+        emit missed(MissedActionText(countdown, armed_.actionName, tick.moment, tick.lateMs));
+        break;
+    }
+    if (IsRunning())
+        UpdateWarning();
+    ReportStatus();
+}
+
+void TimerModel::TriggerTick()
+{
+    if (!IsRunning() || !TriggerArmed())
+        return;
+    const TriggerDecision decision = armed_.kind == TimerChoices::Kind::AfterExit ? exit_.OnTick() : idle_.OnTick();
+    switch (decision.step) {
+    case TriggerDecision::Step::None:
+        break;
+    case TriggerDecision::Step::WarningOpen:
+        // The rows that do nothing get no warning, as with the clock.
+        if (armed_.warns) {
+            warningOpen_ = true;
+            const std::optional<std::int64_t> left = MsLeft();
+            const platform::SystemTime moment =
+                platform::FromLocalMs(platform::LocalMs(clock_.localTime()) + left.value_or(0));
+            emit warningChanged({WarningSchedule::Change::Open, decision.secondsLeft},
+                                MomentText(moment, clock_.localTime()));
+        }
+        break;
+    case TriggerDecision::Step::WarningCount:
+        if (warningOpen_)
+            emit warningChanged({WarningSchedule::Change::Count, decision.secondsLeft}, QString());
+        break;
+    case TriggerDecision::Step::WarningClose:
+        CloseWarning();
+        break;
+    case TriggerDecision::Step::Fire:
+        CloseWarning();
+        armed_.triggerWaiting = false;
+        StopLoop();
+        Fire(clock_.localTime(), false);
+        break;
+    case TriggerDecision::Step::Missed:
+        CloseWarning();
+        armed_.triggerWaiting = false;
+        StopLoop();
+        emit missed(TriggerMissedText(armed_.actionName));
+        break;
+    }
+    ReportStatus();
+}
+
+void TimerModel::Fire(const platform::SystemTime& moment, bool clockMoment)
+{
+    if (clockMoment)
+        ScheduleArming::Handled(choices_.Settings(), moment);
+    if (armed_.actionId < 0) {
+        emit notice(tr("没有选择动作，未执行任何操作。"));
+        return;
+    }
+    ActionRow row;
+    QString error;
+    switch (actions_.Find(armed_.actionId, row, error)) {
+    case ActionList::Lookup::Found:
+        runner_->Run(row, armed_.force);
+        break;
+    case ActionList::Lookup::Missing:
+        emit notice(tr("动作列表中已没有“%1”，未执行任何操作。").arg(armed_.actionName));
+        break;
+    case ActionList::Lookup::Failed:
+        emit notice(tr("无法使用数据库 %1").arg(error) + tr("\n未执行任何操作。"));
+        break;
+    }
+}
+
+void TimerModel::OnActionFinished(const QString& name, const platform::ActionResult& result)
+{
+    if (result.ok)
+        return;
+    if (result.noAnswer)
+        emit notice(tr("已请求“%1”，但系统没有回答；它可能仍会执行。\n%2").arg(name, QString::fromStdString(result.error)));
+    else
+        emit notice(tr("无法执行“%1”：%2").arg(name, QString::fromStdString(result.error)));
+}
+
+void TimerModel::CarryOutNow()
+{
+    if (!IsRunning())
+        return;
+    if (TriggerArmed()) {
+        CloseWarning();
+        exit_.Disarm();
+        idle_.Disarm();
+        armed_.triggerWaiting = false;
+        StopLoop();
+        Fire(clock_.localTime(), false);
+        ReportStatus();
+        return;
+    }
+    CloseWarning();
+    const FiringPlan::Upcoming next = plan_.Next();
+    if (!plan_.CarryOutNow())
+        return;
+    armed_.postponed = false;
+    if (!plan_.IsRunning())
+        StopLoop();
+    Fire(next.moment, !plan_.IsCountdown() && !next.postponed);
+    ReportStatus();
+}
+
+void TimerModel::Postpone()
+{
+    if (!IsRunning())
+        return;
+    if (TriggerArmed()) {
+        // Ten minutes from the click for every kind: the program has ended,
+        // or the user is back, and either way the action is simply later.
+        CloseWarning();
+        exit_.Disarm();
+        idle_.Disarm();
+        armed_.triggerWaiting = false;
+        plan_.SetLeadSeconds(choices_.WarnSeconds());
+        SetDisplay(QString::fromStdString(plan_.StartPostponed()), true);
+    } else {
+        plan_.Postpone();
+    }
+    armed_.postponed = plan_.HasPostponed();
+    UpdateWarning();
+    ReportStatus();
+}
+
+void TimerModel::ScheduleChanged()
+{
+    plan_.ScheduleChanged();
+    ReportStatus();
+}
+
+std::optional<std::int64_t> TimerModel::MsLeft() const
+{
+    if (!IsRunning())
+        return std::nullopt;
+    if (TriggerArmed())
+        return armed_.kind == TimerChoices::Kind::AfterExit ? exit_.MsLeft() : idle_.MsLeft();
+    const FiringPlan::Upcoming next = plan_.Next();
+    if (!next.scheduled)
+        return std::nullopt;
+    return next.msLeft;
+}
+
+std::optional<std::int64_t> TimerModel::MsUntilNextEvent() const
+{
+    if (TriggerArmed()) {
+        // Until the trigger knows when, it tells the model itself; a look
+        // a second is only a safeguard.
+        const std::optional<std::int64_t> left = MsLeft();
+        return left ? *left : 1000;
+    }
+    if (IsRunning() && plan_.Next().unknown)
+        return FiringPlan::RetryUnknownMs;
+    return plan_.MsUntilNextChange();
+}
+
+TimerStatus TimerModel::Status() const
+{
+    TimerStatus status;
+    if (!IsRunning()) {
+        status.kind = choices_.Effective();
+        status.postponed = armed_.postponed && plan_.HasPostponed() && armed_.kind == status.kind;
+        ActionRow row;
+        QString error;
+        if (choices_.ActionId() == armed_.actionId && !armed_.actionName.isEmpty())
+            status.action = armed_.actionName;
+        else if (choices_.ActionId() >= 0 && actions_.Find(choices_.ActionId(), row, error) == ActionList::Lookup::Found)
+            status.action = row.name;
+        return status;
+    }
+    status.kind = armed_.kind;
+    status.action = armed_.actionName;
+    status.postponed = armed_.postponed;
+    if (TriggerArmed()) {
+        const std::optional<std::int64_t> left = MsLeft();
+        if (!left) {
+            status.state = TimerStatus::State::Waiting;
+            status.awaited = armed_.kind == TimerChoices::Kind::AfterExit ? exit_.AwaitedText() : idle_.AwaitedText();
+            return status;
+        }
+        // The awaited thing happened: the action has its moment now.
+        status.state = TimerStatus::State::Running;
+        status.scheduled = true;
+        status.moment = platform::FromLocalMs(platform::LocalMs(clock_.localTime()) + std::max<std::int64_t>(0, *left));
+        return status;
+    }
+    status.state = TimerStatus::State::Running;
+    const FiringPlan::Upcoming next = plan_.Next();
+    status.scheduled = next.scheduled;
+    status.unreadable = next.unknown;
+    if (next.scheduled)
+        status.moment = next.moment;
+    return status;
+}
+
+void TimerModel::StartLoop()
+{
+    const bool was = IsRunning();
+    loop_.start();
+    if (!was)
+        emit started();
+}
+
+void TimerModel::StopLoop()
+{
+    const bool was = IsRunning();
+    loop_.stop();
+    if (was)
+        emit stopped();
+}
+
+void TimerModel::CloseWarning()
+{
+    warningOpen_ = false;
+    emit warningChanged({WarningSchedule::Change::Close, 0}, QString());
+}
+
+void TimerModel::UpdateWarning()
+{
+    const WarningSchedule::Decision decision = plan_.Warning();
+    if (decision.change == WarningSchedule::Change::None)
+        return;
+    warningOpen_ = decision.change != WarningSchedule::Change::Close;
+    QString moment;
+    if (decision.change == WarningSchedule::Change::Open)
+        moment = MomentText(plan_.Next().moment, clock_.localTime());
+    emit warningChanged(decision, moment);
+}
+
+void TimerModel::SetDisplay(const QString& text, bool shown)
+{
+    if (text == displayText_ && shown == displayShown_)
+        return;
+    displayText_ = text;
+    displayShown_ = shown;
+    emit displayChanged();
+}
+
+void TimerModel::ReportStatus()
+{
+    const TimerStatus status = Status();
+    // The title names "today" differently once the day moves on.
+    const std::int64_t day = platform::LocalMs(clock_.localTime()) / 86400000;
+    if (status == lastStatus_ && day == lastStatusDay_)
+        return;
+    lastStatus_ = status;
+    lastStatusDay_ = day;
+    emit statusChanged();
+}
+
+bool TimerModel::ArmForLogin()
+{
+    // Only clock mode is armed again: a countdown's length means nothing
+    // after a restart, nor is a program's end or a time without input the
+    // user's plan for a new session.
+    if (!ScheduleArming::IsArmed(choices_.Settings()) || choices_.Effective() != TimerChoices::Kind::Clock)
+        return false;
+    return Start();
+}
+
+std::optional<platform::SystemTime> TimerModel::MissedWhileOff() const
+{
+    const std::optional<platform::SystemTime> since = ScheduleArming::LookBackFrom(choices_.Settings());
+    if (!since)
+        return std::nullopt;
+    const TimerChoices::Hms time = choices_.TimeOfDay();
+    // A rule that cannot be read now names no day.
+    return ScheduleArming::MissedSince(*since, clock_.localTime(), time.hours, time.minutes, time.seconds,
+                                       [this](const platform::SystemTime& day) {
+                                           return scheduledOn_(day) == FiringPlan::Answer::Yes;
+                                       });
+}
+
+void TimerModel::ForgetArmingUnlessRunning()
+{
+    if (!IsRunning() || armed_.kind != TimerChoices::Kind::Clock)
+        ScheduleArming::Stopped(choices_.Settings());
+}
