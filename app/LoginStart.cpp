@@ -12,7 +12,12 @@ LoginStart::LoginStart(platform::Autostart& autostart, QAbstractButton& box, Not
     : QObject(parent), autostart_(autostart), box_(box), report_(std::move(report))
 {
     box_.setCheckable(true);
-    connect(&box_, &QAbstractButton::clicked, this, [this](bool checked) { Choose(checked); });
+    // Toggled, not clicked: the keyboard and assistive tools change the box
+    // without a click, and the entry must follow whatever changed it.
+    connect(&box_, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (!refreshing_)
+            Choose(checked);
+    });
     icon.SetRunAtLogin([this] { return autostart_.isEnabled(); }, [this](bool on) { Choose(on); });
     // The window coming to the front is when the user may have changed the
     // entry elsewhere.
@@ -22,7 +27,9 @@ LoginStart::LoginStart(platform::Autostart& autostart, QAbstractButton& box, Not
 
 void LoginStart::Refresh()
 {
+    refreshing_ = true;
     box_.setChecked(autostart_.isEnabled());
+    refreshing_ = false;
 }
 
 void LoginStart::Choose(bool on)

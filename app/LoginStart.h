@@ -35,4 +35,5 @@ private:
     platform::Autostart& autostart_;
     QAbstractButton& box_;
     std::function<void(const QString&)> report_;
+    bool refreshing_ = false;
 };

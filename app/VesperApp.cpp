@@ -95,6 +95,18 @@ void HideWindow(CVesperDlg& window)
 
 }  // namespace
 
+CommandLineChoices::WindowFace WindowFaceOf(CVesperDlg& window)
+{
+    return {[&window] { ShowWindow(window); }, [&window] { HideWindow(window); }};
+}
+
+QString ApplyLogin(CVesperDlg& window)
+{
+    return CommandLineChoices::ApplyLogin(window.Core(), WindowFaceOf(window), [&window](const QString& message) {
+        window.Icon().ShowMessage(QStringLiteral("Vesper"), message);
+    });
+}
+
 std::string CVesperApp::FolderOf(const std::string& path, char separator)
 {
     const std::string::size_type cut = path.rfind(separator);
@@ -191,7 +203,7 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
     const VesperServices chosen = services ? *services : VesperServices::system();
     VesperCore core(*this, chosen.ForTimer());
     CVesperDlg dialog(core, chosen);
-    const CommandLineChoices::WindowFace face{[&dialog] { ShowWindow(dialog); }, [&dialog] { HideWindow(dialog); }};
+    const CommandLineChoices::WindowFace face = WindowFaceOf(dialog);
     if (instance) {
         instance->SetHandler([&core, face](const QStringList& arguments) {
             return CommandLineChoices::HandleRequest(core, arguments, face);
@@ -204,9 +216,7 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
     if (applied.status != ExitOk)
         Report(applied);
     if (login) {
-        CommandLineChoices::ApplyLogin(core, face, [&dialog](const QString& message) {
-            dialog.Icon().ShowMessage(QStringLiteral("Vesper"), message);
-        });
+        ApplyLogin(dialog);
     } else {
         // A schedule the window shows as stopped is not armed again at the
         // next login, whatever the last run left behind.

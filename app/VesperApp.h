@@ -6,8 +6,18 @@
 #include <optional>
 #include <string>
 
+#include "app/CommandLineChoices.h"
+
+class CVesperDlg;
 class SingleInstance;
 struct VesperServices;
+
+// What the command line and the login may do with the window: show it,
+// or hide it to the notification area (minimised where there is none).
+CommandLineChoices::WindowFace WindowFaceOf(CVesperDlg& window);
+
+// The start at login on the window's model; its message goes to the icon.
+QString ApplyLogin(CVesperDlg& window);
 
 // The application object: finds the folder of the executable, points the
 // settings at config.ini there and runs the main window until it closes.

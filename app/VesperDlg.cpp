@@ -234,6 +234,8 @@ void CVesperDlg::OnInitDialog()
 
     icon_.OnReset();
     BuildTabs();
+    if (SchedulePage* page = Page(Choices().Page()))
+        page->EnableControls();
     databasePath_ = core_.Actions().Path();
     FillActionList();
     ShowChoices();
@@ -302,6 +304,8 @@ void CVesperDlg::FillActionList()
     actions_->SetColumnPixels(1, 180);
 
     const QString file = QString::fromStdString(databasePath_);
+    // Filling is no choice of the user's.
+    const QSignalBlocker quiet(actions_);
     try {
         database_.SetBusyTimeout(InteractiveBusyTimeoutMs);
         database_.Open(databasePath_, /*mustExist=*/true);
@@ -351,6 +355,7 @@ void CVesperDlg::ShowAction()
             break;
         }
     }
+    const QSignalBlocker quiet(actions_);
     actions_->setCurrentIndex(entry);
 }
 
@@ -365,7 +370,9 @@ void CVesperDlg::BindChoices()
     connect(forceBox_, &QCheckBox::toggled, this, [this](bool on) { Choices().SetForce(on); });
     connect(countdownBox_, &QCheckBox::toggled, this, [this](bool on) { Choices().SetCountdown(on); });
     connect(tabs_, &CXTabCtrl::tabClicked, this, [this] { Choices().SetPage(tabs_->GetCurSel()); });
-    connect(actions_, qOverload<int>(&QComboBox::activated), this, &CVesperDlg::OnActionChosen);
+    // Any change of the entry, by the mouse, the keyboard or an assistive
+    // tool, is the user's choice.
+    connect(actions_, qOverload<int>(&QComboBox::currentIndexChanged), this, &CVesperDlg::OnActionChosen);
     connect(ControlAs<QPushButton>(IDC_ADD_ACTION), &QPushButton::clicked, actionEditor_, &ActionListEditor::OnAddAction);
     connect(ControlAs<QPushButton>(IDC_PROMOTION), &QPushButton::clicked, this, &CVesperDlg::OnPromotion);
     for (SchedulePage* page : {dailyPage_, weeklyPage_, monthlyPage_, yearlyPage_})
@@ -388,6 +395,11 @@ void CVesperDlg::BindChoices()
         case TimerChoices::Field::Countdown: {
             const QSignalBlocker quiet(countdownBox_);
             countdownBox_->setChecked(Choices().IsCountdown());
+            // The current page greys itself by the countdown flag.
+            if (SchedulePage* page = Page(Choices().Page()))
+                page->EnableControls();
+            if (!Timer().IsRunning())
+                icon_.OnModeSwitched();
             break;
         }
         case TimerChoices::Field::Page:
@@ -410,6 +422,13 @@ void CVesperDlg::BindTimer()
     connect(pauseButton_, &QPushButton::clicked, this, &CVesperDlg::OnPause);
     connect(&timer, &TimerModel::displayChanged, this, &CVesperDlg::RenderDisplay);
     connect(&timer, &TimerModel::statusChanged, this, &CVesperDlg::RenderStatus);
+    connect(&timer, &TimerModel::started, &icon_, &NotificationIcon::OnStart);
+    connect(&timer, &TimerModel::stopped, this, [this](bool byUser) {
+        if (byUser)
+            icon_.OnPause();
+        else
+            icon_.OnCountdownDone();
+    });
     connect(&timer, &TimerModel::notice, this, &CVesperDlg::ShowNotice);
     connect(&timer, &TimerModel::missed, this, [this](const QString& text) {
         ShowNotice(text);
@@ -465,22 +484,15 @@ void CVesperDlg::RenderStatus()
     triggerRow_->SetLocked(running);
     // Countdown mode keeps its schedule tabs greyed: they play no part in it.
     SetTabsEnabled(!running && !countdown);
-    for (SchedulePage* page : {dailyPage_, weeklyPage_, monthlyPage_, yearlyPage_}) {
+    for (SchedulePage* page : {dailyPage_, weeklyPage_, monthlyPage_, yearlyPage_})
         page->setEnabled(!running);
-        page->EnableControls();
-    }
 
-    if (running != shownRunning_) {
-        if (running) {
-            icon_.OnStart();
-            // Start lost the focus by being disabled; Pause is where it
-            // harms nothing and is the button wanted next.
-            pauseButton_->setFocus();
-        } else {
-            icon_.OnCountdownDone();
-        }
-        shownRunning_ = running;
+    if (running && !shownRunning_) {
+        // Start lost the focus by being disabled; Pause is where it harms
+        // nothing and is the button wanted next.
+        pauseButton_->setFocus();
     }
+    shownRunning_ = running;
 }
 
 void CVesperDlg::SetTabsEnabled(bool enabled)
@@ -527,6 +539,8 @@ int CVesperDlg::WarnSeconds() const
 
 void CVesperDlg::OnActionChosen(int index)
 {
+    if (index < 0)
+        return;
     const long long id = index >= 0 ? actions_->itemData(index, ActionListEditor::RowIdRole).toLongLong() : -1;
     Choices().SetAction(id, index);
 }
@@ -540,12 +554,7 @@ void CVesperDlg::OnStart()
 
 void CVesperDlg::OnPause()
 {
-    const bool running = Timer().IsRunning();
     Timer().Stop();
-    if (running) {
-        icon_.OnPause();
-        shownRunning_ = false;
-    }
 }
 
 void CVesperDlg::OnTimer(int id)

@@ -150,9 +150,10 @@ long long TimerChoices::ResolveAction(const std::vector<ActionRow>& rows)
     }
     const long long position = stored.toLongLong(&ok);
     if (ok) {
+        // A position past the end selects nothing, as an empty list does;
+        // the user sees an empty choice and picks one.
         if (position >= 0 && position < static_cast<long long>(rows.size()))
             return actionId_ = rows[static_cast<size_t>(position)].id;
-        actionUnknown_ = true;
         return actionId_;
     }
     // Written by hand, or by a version that kept the entry's name.

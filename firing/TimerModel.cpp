@@ -217,7 +217,7 @@ void TimerModel::Stop()
     plan_.Stop();
     ScheduleArming::Stopped(choices_.Settings());
     CloseWarning();
-    StopLoop();
+    StopLoop(true);
     ReportStatus();
 }
 
@@ -285,11 +285,9 @@ void TimerModel::TriggerTick()
         // The rows that do nothing get no warning, as with the clock.
         if (armed_.warns) {
             warningOpen_ = true;
-            const std::optional<std::int64_t> left = MsLeft();
-            const platform::SystemTime moment =
-                platform::FromLocalMs(platform::LocalMs(clock_.localTime()) + left.value_or(0));
             emit warningChanged({WarningSchedule::Change::Open, decision.secondsLeft},
-                                MomentText(moment, clock_.localTime()));
+                                armed_.kind == TimerChoices::Kind::AfterExit ? exit_.AwaitedText()
+                                                                             : idle_.AwaitedText());
         }
         break;
     case TriggerDecision::Step::WarningCount:
@@ -472,12 +470,12 @@ void TimerModel::StartLoop()
         emit started();
 }
 
-void TimerModel::StopLoop()
+void TimerModel::StopLoop(bool byUser)
 {
     const bool was = IsRunning();
     loop_.stop();
     if (was)
-        emit stopped();
+        emit stopped(byUser);
 }
 
 void TimerModel::CloseWarning()

@@ -140,7 +140,9 @@ signals:
     // An action not carried out because it came due too long ago.
     void missed(const QString& text);
     void started();
-    void stopped();
+    // `byUser` for the user's stop; false when the timer ended by itself
+    // (a countdown ran out, a trigger fired).
+    void stopped(bool byUser);
 
 private:
     struct Armed {
@@ -159,7 +161,7 @@ private:
     void ClockTick();
     void Fire(const platform::SystemTime& moment, bool clockMoment);
     void StartLoop();
-    void StopLoop();
+    void StopLoop(bool byUser = false);
     void CloseWarning();
     void UpdateWarning();
     void SetDisplay(const QString& text, bool shown);

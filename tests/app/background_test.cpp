@@ -6,6 +6,8 @@
 
 #include "app/CloseQuestion.h"
 #include "app/CommandLineChoices.h"
+#include "app/VesperApp.h"
+#include "firing/StatusTexts.h"
 #include "app/LoopPace.h"
 #include "firing/ScheduleArming.h"
 #include "app/SessionEnd.h"
@@ -76,13 +78,19 @@ TEST_F(BackgroundTest, OnlyStartInClockModeArmsAndEveryStopOfTheUserDisarms)
     dialog_->OnPause();
     EXPECT_EQ(armed(), "0");
 
-    // A change of mode stops the loop; a countdown is never armed.
+    // The mode cannot change while the timer runs; a countdown is never
+    // armed.
     start()->click();
+    control<QCheckBox>(IDC_COUNTDOWN)->click();
+    EXPECT_TRUE(dialog_->IsLoopRunning());
+    EXPECT_EQ(armed(), "1");
+    pause()->click();
     control<QCheckBox>(IDC_COUNTDOWN)->click();
     EXPECT_EQ(armed(), "0");
     start()->click();
     EXPECT_TRUE(dialog_->IsLoopRunning());
     EXPECT_EQ(armed(), "0");
+    pause()->click();
     control<QCheckBox>(IDC_COUNTDOWN)->click();
 
     // Exit from the icon's menu.
@@ -115,7 +123,7 @@ TEST_F(BackgroundTest, TheEndOfTheSessionLeavesTheScheduleArmedAndTheNextLoginAr
     // The next morning's login.
     clock_.set(2025, 12, 16, 8, 30, 0);
     CVesperDlg& window = open();
-    const QString message = CommandLineChoices::ApplyLogin(window, app_);
+    const QString message = ApplyLogin(window);
     EXPECT_TRUE(window.IsLoopRunning());
     EXPECT_EQ(message, "Vesper 在后台运行：12月16日 23:00:00 关机");
     EXPECT_TRUE(window.Icon().LastMessage().contains(message));
@@ -146,7 +154,7 @@ TEST_F(BackgroundTest, ALoginArmsNeitherACountdownNorAStoppedScheduleNorAMomentT
     for (const Case& c : cases) {
         withSettings(c.settings);
         CVesperDlg& window = open();
-        CommandLineChoices::ApplyLogin(window, app_);
+        ApplyLogin(window);
         EXPECT_EQ(window.IsLoopRunning(), c.running) << c.what;
         dialog_.reset();
     }
@@ -157,7 +165,7 @@ TEST_F(BackgroundTest, ALoginArmsNeitherACountdownNorAStoppedScheduleNorAMomentT
     withSettings(ClockAt("Armed=1\nSessionEndedAt=2025-12-15 22:10:00"));
     clock_.set(2025, 12, 15, 23, 30, 0);
     CVesperDlg& window = open();
-    const QString message = CommandLineChoices::ApplyLogin(window, app_);
+    const QString message = ApplyLogin(window);
     EXPECT_TRUE(message.startsWith("Vesper 在后台运行：12月16日 23:00:00 关机\n")) << message.toStdString();
     EXPECT_TRUE(message.contains("2025-12-15 23:00:00")) << message.toStdString();
     tick(50);
@@ -167,7 +175,7 @@ TEST_F(BackgroundTest, ALoginArmsNeitherACountdownNorAStoppedScheduleNorAMomentT
     // Vesper's own power-off at 23:00 ended the session just after: that
     // moment was not missed.
     withSettings(ClockAt("Armed=1\nSessionEndedAt=2025-12-15 23:00:01"));
-    EXPECT_EQ(CommandLineChoices::ApplyLogin(open(), app_), "Vesper 在后台运行：12月16日 23:00:00 关机");
+    EXPECT_EQ(ApplyLogin(open()), "Vesper 在后台运行：12月16日 23:00:00 关机");
 }
 
 TEST_F(BackgroundTest, WhatWasMissedWhileOffIsTheLatestScheduledMomentSinceTheSessionEnded)
@@ -236,8 +244,16 @@ TEST_F(BackgroundTest, StatusSaysWhatRunsAndWhen)
         {true, true, &moment, "倒计时 / countdown: 关机 2026-12-16 23:00:00"},
         {true, false, nullptr, "时钟模式 / clock: 关机, 按计划没有要执行的日子 / no coming day is scheduled"},
     };
-    for (const auto& [running, countdown, next, line] : cases)
-        EXPECT_EQ(CommandLineChoices::StatusLine(running, countdown, QStringLiteral("关机"), next), QString::fromUtf8(line));
+    for (const auto& [running, countdown, next, line] : cases) {
+        TimerStatus status;
+        status.state = running ? TimerStatus::State::Running : TimerStatus::State::Stopped;
+        status.kind = countdown ? TimerChoices::Kind::Countdown : TimerChoices::Kind::Clock;
+        status.action = QStringLiteral("关机");
+        status.scheduled = next != nullptr;
+        if (next)
+            status.moment = *next;
+        EXPECT_EQ(StatusLineOf(status), QString::fromUtf8(line));
+    }
 
     // Through the running window, as a later start asks it.
     withInstalledActions();
@@ -245,7 +261,7 @@ TEST_F(BackgroundTest, StatusSaysWhatRunsAndWhen)
     clock_.set(2025, 12, 19, 23, 30, 0);  // a Friday, after the moment
     open();
     const auto status = [this] {
-        return CommandLineChoices::HandleRequest(*dialog_, {"--status"}, folder_.filePath("d.db3"));
+        return CommandLineChoices::HandleRequest(dialog_->Core(), {"--status"}, {});
     };
     EXPECT_EQ(status().output, "已停止 / stopped: 关机\n");
     start()->click();
@@ -254,7 +270,7 @@ TEST_F(BackgroundTest, StatusSaysWhatRunsAndWhen)
     EXPECT_EQ(status().status, ExitOk);
     // A login handed over to a running Vesper changes nothing.
     const std::string before = app_.Settings.ReadText("Global", "Armed");
-    EXPECT_EQ(CommandLineChoices::HandleRequest(*dialog_, {"--login"}, folder_.filePath("d.db3")).status, ExitOk);
+    EXPECT_EQ(CommandLineChoices::HandleRequest(dialog_->Core(), {"--login"}, {}).status, ExitOk);
     EXPECT_TRUE(dialog_->IsLoopRunning());
     EXPECT_EQ(app_.Settings.ReadText("Global", "Armed"), before);
 }
@@ -378,11 +394,11 @@ TEST_F(BackgroundTest, OutOfSightTheLoopSleepsUntilItHasSomethingToDo)
     withSettings(ClockAtElevenPm);
     clock_.set(2025, 12, 15, 22, 59, 0);
     open();
-    EXPECT_EQ(dialog_->MsUntilNextEvent(), std::nullopt);
+    EXPECT_EQ(dialog_->Timer().MsUntilNextEvent(), std::nullopt);
     start()->click();
-    EXPECT_EQ(dialog_->MsUntilNextEvent(), 30000);
+    EXPECT_EQ(dialog_->Timer().MsUntilNextEvent(), 30000);
     clock_.set(2025, 12, 15, 22, 59, 45);
-    EXPECT_EQ(dialog_->MsUntilNextEvent(), 15000);
+    EXPECT_EQ(dialog_->Timer().MsUntilNextEvent(), 15000);
 
     // Hidden: nothing is repainted, the animation slows down, and the timer
     // is set for the moment, not for every tenth.

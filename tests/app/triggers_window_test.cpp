@@ -4,10 +4,10 @@
 #include "VesperDlgFixture.h"
 #include "app/CommandLineChoices.h"
 #include "firing/ScheduleArming.h"
-#include "app/TriggerChoice.h"
 #include "app/WarningWindow.h"
 #include "firing/TriggerTexts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -30,7 +30,7 @@ protected:
     QLineEdit* program() { return control<QLineEdit>(IDC_TRIGGER_PROGRAM); }
     QSpinBox* minutes() { return control<QSpinBox>(IDC_TRIGGER_MINUTES); }
 
-    void choose(TriggerChoice::Kind chosen)
+    void choose(TimerChoices::Trigger chosen)
     {
         const int index = static_cast<int>(chosen);
         kind()->setCurrentIndex(index);
@@ -50,28 +50,28 @@ TEST_F(TriggerWindowTest, EveryChoiceIsStoredAtOnceAndReadBack)
     EXPECT_FALSE(program()->isEnabled());
     EXPECT_FALSE(minutes()->isVisible());
 
-    choose(TriggerChoice::Kind::AfterExit);
+    choose(TimerChoices::Trigger::AfterExit);
     EXPECT_EQ(setting("Global", "Trigger"), "AfterExit");
     ASSERT_TRUE(program()->isEnabled());
     program()->setFocus();
     QTest::keyClicks(program(), "firefox");
     EXPECT_EQ(setting("Global", "AfterExitTarget"), "firefox");
 
-    choose(TriggerChoice::Kind::AfterIdle);
+    choose(TimerChoices::Trigger::AfterIdle);
     EXPECT_EQ(setting("Global", "Trigger"), "AfterIdle");
     ASSERT_TRUE(minutes()->isVisible());
-    EXPECT_EQ(minutes()->value(), TriggerChoice::DefaultIdleMinutes);
+    EXPECT_EQ(minutes()->value(), TimerChoices::DefaultIdleMinutes);
     minutes()->setValue(45);
     EXPECT_EQ(setting("Global", "AfterIdleMinutes"), "45");
 
     dialog_.reset();
     open();
-    EXPECT_EQ(kind()->currentIndex(), static_cast<int>(TriggerChoice::Kind::AfterIdle));
+    EXPECT_EQ(kind()->currentIndex(), static_cast<int>(TimerChoices::Trigger::AfterIdle));
     EXPECT_EQ(minutes()->value(), 45);
     EXPECT_EQ(program()->text(), "firefox");
     EXPECT_TRUE(dialog_->NoticeText().isEmpty()) << dialog_->NoticeText().toStdString();
 
-    choose(TriggerChoice::Kind::Time);
+    choose(TimerChoices::Trigger::Time);
     EXPECT_EQ(setting("Global", "Trigger"), "");
 }
 
@@ -79,7 +79,7 @@ TEST_F(TriggerWindowTest, DamagedValuesAreToldAndGiveWayToDefaults)
 {
     openWith("Trigger=Soon\nAfterIdleMinutes=99999\n");
     EXPECT_EQ(kind()->currentIndex(), 0);
-    EXPECT_EQ(minutes()->value(), TriggerChoice::DefaultIdleMinutes);
+    EXPECT_EQ(minutes()->value(), TimerChoices::DefaultIdleMinutes);
     const QString notice = dialog_->NoticeText();
     EXPECT_TRUE(notice.contains("Trigger=Soon")) << notice.toStdString();
     EXPECT_TRUE(notice.contains("AfterIdleMinutes=99999")) << notice.toStdString();
@@ -95,8 +95,8 @@ TEST_F(TriggerWindowTest, AProgramsEndCarriesTheActionOutAndTheTitleSaysWhatIsAw
     ASSERT_TRUE(dialog_->IsLoopRunning()) << dialog_->NoticeText().toStdString();
     EXPECT_EQ(dialog_->windowTitle(), AwaitingTitle(actions()->currentText(), QStringLiteral("（firefox 结束后）")));
     EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Vesper - 关机 （firefox 结束后）"));
-    EXPECT_TRUE(CommandLineChoices::StatusLine(*dialog_).contains(QStringLiteral("（firefox 结束后）")));
-    EXPECT_EQ(dialog_->MsUntilNextEvent(), 1000) << "nothing is known yet: a look a second at most";
+    EXPECT_TRUE(CommandLineChoices::StatusLine(dialog_->Core()).contains(QStringLiteral("（firefox 结束后）")));
+    EXPECT_EQ(dialog_->Timer().MsUntilNextEvent(), 1000) << "nothing is known yet: a look a second at most";
     EXPECT_FALSE(ScheduleArming::IsArmed(app_.Settings)) << "a trigger is never armed again at login";
     EXPECT_FALSE(start()->isEnabled());
 
@@ -149,7 +149,7 @@ TEST_F(TriggerWindowTest, TheWarningsButtonsCarryOutStopOrPutOff)
 
     // "立即执行" does it now.
     processes_.start(78, "render");
-    program()->setText("78");
+    dialog_->Choices().SetProgram("78");
     QTest::mouseClick(start(), Qt::LeftButton);
     processes_.end(78);
     ASSERT_TRUE(warningShown());
@@ -161,7 +161,7 @@ TEST_F(TriggerWindowTest, TheWarningsButtonsCarryOutStopOrPutOff)
     // count down in the display.
     power_.calls.clear();
     processes_.start(79, "render");
-    program()->setText("79");
+    dialog_->Choices().SetProgram("79");
     QTest::mouseClick(start(), Qt::LeftButton);
     processes_.end(79);
     ASSERT_TRUE(warningShown());
@@ -217,7 +217,7 @@ TEST_F(TriggerWindowTest, ChoosingNoInputWhereNoSourceAnswersSaysSoAtOnce)
 {
     idle_.answers = false;
     openWith("");
-    choose(TriggerChoice::Kind::AfterIdle);
+    choose(TimerChoices::Trigger::AfterIdle);
     EXPECT_TRUE(dialog_->NoticeText().contains(NoIdleSourceText())) << dialog_->NoticeText().toStdString();
     EXPECT_FALSE(idle_.watching());
 }
@@ -262,9 +262,17 @@ TEST_F(TriggerWindowTest, PauseAndAnotherChoiceStopTheWait)
     EXPECT_EQ(processes_.watchingAny(), 0u);
     EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Vesper"));
 
+    // While it waits, nothing that defines the wait can be changed: the
+    // row is greyed until Pause.
     QTest::mouseClick(start(), Qt::LeftButton);
     ASSERT_TRUE(dialog_->IsLoopRunning());
-    choose(TriggerChoice::Kind::AfterIdle);
+    EXPECT_FALSE(kind()->isEnabled());
+    EXPECT_FALSE(program()->isEnabled());
+    EXPECT_FALSE(control<QCheckBox>(IDC_COUNTDOWN)->isEnabled());
+    EXPECT_FALSE(actions()->isEnabled());
+    QTest::mouseClick(pause(), Qt::LeftButton);
+    EXPECT_TRUE(kind()->isEnabled());
+    choose(TimerChoices::Trigger::AfterIdle);
     EXPECT_FALSE(dialog_->IsLoopRunning());
     EXPECT_EQ(processes_.watchingAny(), 0u);
     processes_.end(4242);
@@ -276,7 +284,7 @@ TEST_F(TriggerWindowTest, TheCommandLineChoosesATriggerAndSaysWhyOneCannotStart)
     processes_.start(4242, "firefox");
     openWith("");
     const auto request = [this](const QStringList& arguments) {
-        return CommandLineChoices::HandleRequest(*dialog_, arguments, folder_.filePath("d.db3"));
+        return CommandLineChoices::HandleRequest(dialog_->Core(), arguments, {});
     };
     const auto answer = request({"--after-exit", "4242", "--action", "poweroff", "--start"});
     ASSERT_EQ(answer.status, ExitOk) << answer.error.toStdString();
@@ -306,7 +314,7 @@ TEST_F(TriggerWindowTest, LoginNeverArmsATriggerAgain)
 {
     processes_.start(4242, "firefox");
     openWith("Trigger=AfterExit\nAfterExitTarget=firefox\nArmed=1\n");
-    CommandLineChoices::ApplyLogin(*dialog_, app_);
+    CommandLineChoices::ApplyLogin(dialog_->Core(), {}, {});
     EXPECT_FALSE(dialog_->IsLoopRunning());
     EXPECT_EQ(processes_.watchingAny(), 0u);
 }

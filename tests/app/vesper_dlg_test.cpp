@@ -1,4 +1,5 @@
 #include "VesperDlgFixture.h"
+#include "schedule/SchedulePage.h"
 #include "app/VesperDlg.h"
 #include "controls/ComboBoxSuper.h"
 #include "controls/StaticCounter.h"
@@ -114,7 +115,7 @@ TEST_F(VesperDlgTest, EveryChoiceIsWrittenTheMomentItIsMade)
     QTest::mouseClick(force, Qt::LeftButton);
     EXPECT_EQ(setting("Global", "IsForceClose"), "0");
 
-    emit actions()->activated(3);
+    actions()->setCurrentIndex(3);
     EXPECT_EQ(setting("Global", "CurrentAction"), "3");
 }
 
@@ -365,28 +366,54 @@ TEST_F(VesperLoopTest, WhileCountingTheDisplayCoversThePickerWholeAndPauseHasThe
     EXPECT_GT(lit, 100);
 }
 
-TEST_F(VesperLoopTest, SwitchingTheModeWhileCountingStopsTheLoopAndHidesTheDisplay)
+TEST_F(VesperLoopTest, WhileTheTimerRunsNothingThatDefinesItCanBeChanged)
 {
     countdownOf("1", "0");
     QTest::mouseClick(start(), Qt::LeftButton);
     tick(3);
-    QTest::mouseClick(control<QCheckBox>(IDC_COUNTDOWN), Qt::LeftButton);
-    EXPECT_FALSE(dialog_->IsLoopRunning());
-    EXPECT_TRUE(display()->isHidden());
-    EXPECT_TRUE(start()->isEnabled());
-    EXPECT_FALSE(pause()->isEnabled());
-}
+    auto* countdownBox = control<QCheckBox>(IDC_COUNTDOWN);
+    auto* forceBox = control<QCheckBox>(IDC_FORCE_CLOSE);
+    for (QWidget* locked : std::initializer_list<QWidget*>{countdownBox, forceBox, countdownPicker(), shutdownPicker(),
+                                                            actions(), control<QWidget>(IDC_TRIGGER_KIND)})
+        EXPECT_FALSE(locked->isEnabled()) << locked->metaObject()->className();
+    EXPECT_TRUE(allTabsEnabled(false));
+    EXPECT_FALSE(dialog_->Page(0)->isEnabled());
 
-TEST_F(VesperLoopTest, AChangedPickerCountsFromTheNextStart)
-{
-    countdownOf("0", "3");
-    QTest::mouseClick(start(), Qt::LeftButton);
-    countdownPicker()->setTime(QTime(0, 10, 0));
-    tick();
-    EXPECT_EQ(display()->ShownText(), "00:00:02.899");
+    // A click on the greyed box does nothing: the countdown runs on.
+    QTest::mouseClick(countdownBox, Qt::LeftButton);
+    EXPECT_TRUE(dialog_->IsLoopRunning());
+    EXPECT_TRUE(countdownBox->isChecked());
+    EXPECT_EQ(setting("Global", "isCountdown"), "1");
+
     QTest::mouseClick(pause(), Qt::LeftButton);
+    EXPECT_TRUE(countdownBox->isEnabled());
+    EXPECT_TRUE(countdownPicker()->isEnabled());
+    countdownPicker()->setTime(QTime(0, 10, 0));
     QTest::mouseClick(start(), Qt::LeftButton);
     EXPECT_EQ(display()->ShownText(), "00:10:00.000");
+}
+
+TEST_F(VesperLoopTest, TheBoxesFollowTheirStateHoweverItChanged)
+{
+    countdownOf("1", "0");
+    // From the keyboard, as a screen reader or the space bar changes them.
+    auto* forceBox = control<QCheckBox>(IDC_FORCE_CLOSE);
+    auto* countdownBox = control<QCheckBox>(IDC_COUNTDOWN);
+    forceBox->setFocus();
+    QTest::keyClick(forceBox, Qt::Key_Space);
+    EXPECT_EQ(setting("Global", "IsForceClose"), "1");
+    EXPECT_TRUE(dialog_->Choices().Force());
+    countdownBox->toggle();
+    EXPECT_EQ(setting("Global", "isCountdown"), "0");
+    EXPECT_FALSE(dialog_->Choices().IsCountdown());
+    EXPECT_TRUE(shutdownPicker()->isEnabled());
+    EXPECT_FALSE(countdownPicker()->isEnabled());
+
+    auto* login = control<QCheckBox>(IDC_RUN_AT_LOGIN);
+    login->toggle();
+    EXPECT_TRUE(autostart_.isEnabled()) << "the entry is written, not only the box ticked";
+    login->toggle();
+    EXPECT_FALSE(autostart_.isEnabled());
 }
 
 TEST_F(VesperLoopTest, AFailedActionIsToldAndTheWindowGoesOn)
@@ -513,6 +540,7 @@ TEST_F(VesperClockTest, ABrokenMonthlyDatabaseIsToldOnceAndNothingFires)
     open();
     clock_.set(2025, 12, 15, 22, 59, 59, 950);
     QTest::mouseClick(start(), Qt::LeftButton);
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Vesper - 关机 计划暂时无法读取"));
     tick(15);
     EXPECT_TRUE(power_.calls.empty());
     EXPECT_EQ(dialog_->NoticeText().count("monthly.db3"), 1);

@@ -52,6 +52,7 @@ TEST_F(WindowCommandsTest, SwitchingTheModeRemovesTheIcon)
 {
     countdown("1", "0");
     QTest::mouseClick(start(), Qt::LeftButton);
+    QTest::mouseClick(pause(), Qt::LeftButton);
     QTest::mouseClick(control<QCheckBox>(IDC_COUNTDOWN), Qt::LeftButton);
     EXPECT_FALSE(dialog_->Icon().IsPresent());
     EXPECT_FALSE(dialog_->Icon().IsAnimating());

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <csignal>
@@ -56,7 +57,8 @@ protected:
 
     // Installs Vesper with these settings (beside a monthly.db3 the test
     // may have made already) and starts it with these options.
-    void launch(const QByteArray& settings, const QStringList& arguments)
+    void launch(const QByteArray& settings, const QStringList& arguments,
+                const std::function<void()>& beforeStart = {})
     {
         const QString program = folder_.file(QStringLiteral("vesper"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(VESPER_EXECUTABLE), program));
@@ -65,9 +67,36 @@ protected:
         if (!QFile::exists(folder_.file(QStringLiteral("monthly.db3"))))
             ASSERT_TRUE(folder_.copyInstalled(QStringLiteral("monthly.db3")));
         ASSERT_TRUE(folder_.write(QStringLiteral("config.ini"), settings));
+        if (beforeStart)
+            beforeStart();
 
         vesper_ = std::make_unique<QProcess>();
         vesper_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        vesper_->setProcessEnvironment(environment());
+        vesper_->setProcessChannelMode(QProcess::ForwardedChannels);
+        vesper_->start(program, arguments);
+        ASSERT_TRUE(vesper_->waitForStarted(10000));
+    }
+
+    // A second start of the installed program, as a terminal runs it; its
+    // exit status, or -1 when it had not ended after `limitMs`.
+    int runAgain(const QStringList& arguments, QString* output = nullptr, int limitMs = 15000)
+    {
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        second.start(folder_.file(QStringLiteral("vesper")), arguments);
+        if (!second.waitForFinished(limitMs)) {
+            second.kill();
+            second.waitForFinished(5000);
+            return -1;
+        }
+        if (output)
+            *output = QString::fromLocal8Bit(second.readAllStandardOutput() + second.readAllStandardError());
+        return second.exitCode();
+    }
+
+    QProcessEnvironment environment() const
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), g_x->display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -75,10 +104,7 @@ protected:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), mocks.systemBusAddress());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), mocks.sessionBusAddress());
-        vesper_->setProcessEnvironment(env);
-        vesper_->setProcessChannelMode(QProcess::ForwardedChannels);
-        vesper_->start(program, arguments);
-        ASSERT_TRUE(vesper_->waitForStarted(10000));
+        return env;
     }
 
     bool poweredOff() const { return mocks.logindCalls().contains(QStringLiteral("PowerOff(true)")); }

@@ -1,32 +1,22 @@
-// Command-line choices made on the real window: what they store, what the
-// window shows, and that a wrong request changes nothing at all.
-#include "app/CommandLineChoices.h"
-#include "app/VesperDlgFixture.h"
+// Command-line choices made on the model alone: what they store, what the
+// timer then does, that a request while armed arms again or says why, and
+// that a wrong request changes nothing at all. No window is built.
+#include "support/CoreFixture.h"
 
-#include <QCheckBox>
-#include <QTest>
+#include "storage/CppSQLite3.h"
 
 namespace {
 
-
-class ChoicesTest : public VesperDlgTest {
+class ChoicesTest : public CoreTest {
 protected:
-    CommandLineChoices::Answer request(const QStringList& arguments)
-    {
-        return CommandLineChoices::HandleRequest(*dialog_, arguments, folder_.filePath("d.db3"));
-    }
-
     void expectStored(std::initializer_list<std::pair<const char*, const char*>> globals)
     {
         for (const auto& [key, value] : globals)
             EXPECT_EQ(setting("Global", key), value) << key;
     }
-
-    QCheckBox* countdownBox() { return control<QCheckBox>(IDC_COUNTDOWN); }
-    QCheckBox* forceBox() { return control<QCheckBox>(IDC_FORCE_CLOSE); }
 };
 
-TEST_F(ChoicesTest, EachChoiceIsStoredAndShownAsItsClickWouldBe)
+TEST_F(ChoicesTest, EachChoiceIsStoredAndTheModelHoldsIt)
 {
     withInstalledActions();
     withSettings("[Global]\n");
@@ -34,58 +24,50 @@ TEST_F(ChoicesTest, EachChoiceIsStoredAndShownAsItsClickWouldBe)
 
     ASSERT_EQ(request({"--countdown", "0:00:02", "--action", "hibernate", "--force"}).status, ExitOk);
     expectStored({{"isCountdown", "1"}, {"CountdownTimeH", "0"}, {"CountdownTimeM", "0"}, {"CountdownTimeS", "2"},
-                  {"CurrentAction", "3"}, {"IsForceClose", "1"}});
-    EXPECT_TRUE(countdownBox()->isChecked());
-    EXPECT_TRUE(countdownPicker()->isEnabled());
-    EXPECT_EQ(countdownPicker()->time(), QTime(0, 0, 2));
-    EXPECT_EQ(actions()->currentIndex(), 3);
-    EXPECT_TRUE(forceBox()->isChecked());
-    // Ticking the countdown box greys the tabs; the command line does what
-    // the box does.
-    EXPECT_TRUE(allTabsEnabled(false));
-    EXPECT_FALSE(dialog_->IsLoopRunning()) << "nothing asked to start";
+                  {"CurrentAction", "3"}, {"CurrentActionId", "4"}, {"IsForceClose", "1"}});
+    EXPECT_EQ(choices().Effective(), TimerChoices::Kind::Countdown);
+    EXPECT_EQ(choices().ActionId(), 4);
+    EXPECT_TRUE(choices().Force());
+    EXPECT_FALSE(timer().IsRunning()) << "nothing asked to start";
 
     ASSERT_EQ(request({"--at", "7:30", "--action", "2", "--no-force"}).status, ExitOk);
     expectStored({{"isCountdown", "0"}, {"AutoShutdownTimeH", "7"}, {"AutoShutdownTimeM", "30"},
                   {"AutoShutdownTimeS", "0"}, {"CurrentAction", "1"}, {"IsForceClose", "0"}});
-    EXPECT_FALSE(countdownBox()->isChecked());
-    EXPECT_EQ(shutdownPicker()->time(), QTime(7, 30, 0));
-    EXPECT_TRUE(allTabsEnabled(true));
+    EXPECT_EQ(choices().Effective(), TimerChoices::Kind::Clock);
     // The countdown length chosen before is kept.
     EXPECT_EQ(setting("Global", "CountdownTimeS"), "2");
 
     // By the name shown in the list.
     ASSERT_EQ(request({"--action", "试运行"}).status, ExitOk);
     EXPECT_EQ(setting("Global", "CurrentAction"), "5");
+    EXPECT_EQ(shown_, 3) << "a handed-over request brings the window up";
 }
 
-TEST_F(ChoicesTest, StartRunsTheLoopAfreshAndStopEndsIt)
+TEST_F(ChoicesTest, StartRunsTheTimerAfreshAndStopEndsIt)
 {
     withInstalledActions();
     open();
 
     ASSERT_EQ(request({"--countdown", "0:00:01", "--action", "poweroff", "--start"}).status, ExitOk);
-    EXPECT_TRUE(dialog_->IsLoopRunning());
-    EXPECT_FALSE(start()->isEnabled());
-    EXPECT_EQ(display()->ShownText(), "00:00:01.000");
+    EXPECT_TRUE(timer().IsRunning());
+    EXPECT_EQ(timer().DisplayText(), "00:00:01.000");
     tick(5);
 
-    // A new length while counting: the loop starts again with it.
+    // A new length while counting: the countdown starts again with it.
     ASSERT_EQ(request({"--countdown", "0:00:02", "--start"}).status, ExitOk);
-    EXPECT_EQ(display()->ShownText(), "00:00:02.000");
+    EXPECT_EQ(timer().DisplayText(), "00:00:02.000");
     tick(19);
     EXPECT_TRUE(power_.calls.empty());
 
     ASSERT_EQ(request({"--stop"}).status, ExitOk);
-    EXPECT_FALSE(dialog_->IsLoopRunning());
-    EXPECT_TRUE(start()->isEnabled());
-    EXPECT_FALSE(pause()->isEnabled());
+    EXPECT_FALSE(timer().IsRunning());
     // Stopping what is stopped is no fault.
     EXPECT_EQ(request({"--stop"}).status, ExitOk);
+    tick(30);
     EXPECT_TRUE(power_.calls.empty());
 }
 
-TEST_F(ChoicesTest, StopAlsoEndsAClockLoopThatRunsOnAfterItsAction)
+TEST_F(ChoicesTest, StopAlsoEndsAClockTimerThatRunsOnAfterItsAction)
 {
     clock_.set(2025, 12, 15, 7, 29, 59, 900);
     withInstalledActions();
@@ -95,11 +77,10 @@ TEST_F(ChoicesTest, StopAlsoEndsAClockLoopThatRunsOnAfterItsAction)
     ASSERT_EQ(request({"--at", "7:30:00", "--action", "poweroff", "--start"}).status, ExitOk);
     tick(3);
     ASSERT_EQ(power_.calls.size(), 1u);
-    ASSERT_TRUE(dialog_->IsLoopRunning()) << "clock mode carries on for the next day";
+    ASSERT_TRUE(timer().IsRunning()) << "clock mode carries on for the next day";
 
     ASSERT_EQ(request({"--stop"}).status, ExitOk);
-    EXPECT_FALSE(dialog_->IsLoopRunning());
-    EXPECT_TRUE(start()->isEnabled());
+    EXPECT_FALSE(timer().IsRunning());
 }
 
 TEST_F(ChoicesTest, AWrongRequestChangesNothing)
@@ -122,46 +103,91 @@ TEST_F(ChoicesTest, AWrongRequestChangesNothing)
         EXPECT_EQ(answer.status, ExitBadRequest) << arguments.join(' ').toStdString();
         EXPECT_FALSE(answer.error.isEmpty());
         EXPECT_EQ(folder_.read("config.ini"), before) << arguments.join(' ').toStdString();
-        EXPECT_FALSE(dialog_->IsLoopRunning());
-        EXPECT_FALSE(countdownBox()->isChecked());
+        EXPECT_FALSE(timer().IsRunning());
+        EXPECT_FALSE(choices().IsCountdown());
     }
 }
 
-TEST_F(ChoicesTest, AnActionTheWindowDoesNotListIsRefusedRatherThanMistaken)
+TEST_F(ChoicesTest, ARowAddedBehindTheModelsBackIsArmedByItsId)
 {
     withInstalledActions();
     open();
-    // Another program adds a row behind the window's back.
     {
         CppSQLite3DB database;
         database.Open(folder_.filePath("d.db3"), true);
-        database.Query("insert into action (aname, run) values ('late', '/bin/true')").Release();
+        database.Query("insert into action (aname, run) values ('late', '/bin/late')").Release();
     }
-    const QByteArray before = folder_.read("config.ini");
-    const CommandLineChoices::Answer answer = request({"--action", "late", "--start"});
-    EXPECT_EQ(answer.status, ExitFailed);
-    EXPECT_TRUE(answer.error.contains("late"));
-    EXPECT_EQ(folder_.read("config.ini"), before);
-    EXPECT_FALSE(dialog_->IsLoopRunning());
+    ASSERT_EQ(request({"--countdown", "0:00:01", "--action", "late", "--start"}).status, ExitOk);
+    tick(10);
+    ASSERT_EQ(launcher_.started.size(), 1u);
+    EXPECT_EQ(launcher_.started[0], "/bin/late");
 }
 
-TEST_F(ChoicesTest, AHandedOverRequestBringsTheWindowUpUnlessToldToHide)
+TEST_F(ChoicesTest, TwoEntriesOfOneNameRunTheOneChosen)
+{
+    withInstalledActions();
+    {
+        CppSQLite3DB database;
+        database.Open(folder_.filePath("d.db3"), true);
+        database.Query("insert into action (aname, run) values ('backup', '/bin/first')").Release();
+        database.Query("insert into action (aname, run) values ('backup', '/bin/second')").Release();
+    }
+    // The second "backup" is the eighth entry; its id is 10.
+    withSettings("[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\nCountdownTimeS=1\nCurrentAction=7\n");
+    open();
+    EXPECT_EQ(choices().ActionId(), 10);
+    ASSERT_TRUE(timer().Start());
+    tick(10);
+    ASSERT_EQ(launcher_.started.size(), 1u);
+    EXPECT_EQ(launcher_.started[0], "/bin/second");
+}
+
+TEST_F(ChoicesTest, AnOptionHandedOverWhileArmedArmsItAgainWithTheNewValue)
+{
+    withInstalledActions();
+    processes_.start(100, "old");
+    processes_.start(200, "new");
+    open();
+    ASSERT_EQ(request({"--after-exit", "old", "--action", "poweroff", "--start"}).status, ExitOk);
+    ASSERT_EQ(timer().Status().state, TimerStatus::State::Waiting);
+
+    ASSERT_EQ(request({"--after-exit", "new"}).status, ExitOk);
+    EXPECT_TRUE(timer().Status().awaited.contains("new"));
+    EXPECT_EQ(setting("Global", "AfterExitTarget"), "new");
+
+    // The old program's end is nothing to the timer any more.
+    processes_.end(100);
+    tick(400);
+    EXPECT_TRUE(power_.calls.empty());
+    processes_.end(200);
+    tick(400);
+    EXPECT_EQ(power_.calls.size(), 1u);
+}
+
+TEST_F(ChoicesTest, AnOptionThatCannotBeArmedWhileArmedIsRefusedWithItsReason)
+{
+    withInstalledActions();
+    processes_.start(100, "old");
+    open();
+    ASSERT_EQ(request({"--after-exit", "old", "--start"}).status, ExitOk);
+
+    const CommandLineChoices::Answer answer = request({"--after-exit", "nosuchprogram"});
+    EXPECT_EQ(answer.status, ExitFailed);
+    EXPECT_TRUE(answer.error.contains("nosuchprogram")) << answer.error.toStdString();
+    EXPECT_FALSE(timer().IsRunning());
+}
+
+TEST_F(ChoicesTest, WindowOptionsGoToTheWindowFace)
 {
     withInstalledActions();
     open();
-
-    // No notification area here: hiding keeps the window in the taskbar.
     ASSERT_EQ(request({"--hide"}).status, ExitOk);
-    EXPECT_TRUE(dialog_->isMinimized());
-
+    EXPECT_EQ(hidden_, 1);
+    EXPECT_EQ(shown_, 0);
     ASSERT_EQ(request({}).status, ExitOk);
-    EXPECT_TRUE(dialog_->isVisible());
-    EXPECT_FALSE(dialog_->isMinimized());
-
-    ASSERT_EQ(request({"--countdown", "1", "--hide"}).status, ExitOk);
-    EXPECT_TRUE(dialog_->isMinimized());
+    EXPECT_EQ(shown_, 1);
     ASSERT_EQ(request({"--show"}).status, ExitOk);
-    EXPECT_FALSE(dialog_->isMinimized());
+    EXPECT_EQ(shown_, 2);
 }
 
 }  // namespace
