@@ -373,12 +373,12 @@ TEST_F(ActionListWindowTest, TheEntryACountdownRunsForStaysUntilPaused)
     withSettings("[Global]\nisCountdown=1\nCountdownTimeM=5\nCurrentAction=6\n");
     open();
     QTest::mouseClick(start(), Qt::LeftButton);
-    // Offered, but refused before any question.
-    EXPECT_TRUE(removeThroughMenu(6));
+    // The list is greyed while the countdown runs: nothing to remove.
+    EXPECT_FALSE(actions()->isEnabled());
+    removeThroughMenu(6);
     EXPECT_FALSE(asked_);
     EXPECT_EQ(rowsNamed("mine"), 1);
     EXPECT_EQ(actions()->currentText(), "mine");
-    EXPECT_TRUE(dialog_->NoticeText().contains("mine"));
 
     QTest::mouseClick(pause(), Qt::LeftButton);
     EXPECT_TRUE(removeThroughMenu(6));
