@@ -19,6 +19,15 @@ namespace {
 using testing_support::g_x;
 using testing_support::waitUntil;
 
+// Whether a window's name starts with this.
+bool windowsNamed(const QString& start)
+{
+    for (const QString& name : g_x->windowNames())
+        if (name.startsWith(start))
+            return true;
+    return false;
+}
+
 class ModelBlackBox : public testing_support::VesperOnX {
 protected:
     QString windows() const { return g_x->windowNames().join(QStringLiteral(" | ")); }
@@ -73,17 +82,20 @@ TEST_F(ModelBlackBox, TheWheelOnTheTimePickerChangesNothingWhileTheClockRuns)
     const QString title = QStringLiteral("Vesper - 关机 %1").arg(time);
     const QString window = mainWindow(title);
     ASSERT_FALSE(window.isEmpty()) << windows().toStdString();
-    const QString stored = setting("AutoShutdownTimeS");
+    const auto storedTime = [this] {
+        return setting("AutoShutdownTimeH") + ':' + setting("AutoShutdownTimeM") + ':' + setting("AutoShutdownTimeS");
+    };
+    const QString stored = storedTime();
 
-    // The clock picker (自动关机时间:) sits at 38 % across, 60 % down.
-    pointAt(window, 0.38, 0.60);
+    // The clock picker (自动关机时间:) sits at 38 % across, 55 % down.
+    pointAt(window, 0.38, 0.555);
     for (int i = 0; i < 6; ++i)
         click(i % 2 ? 5 : 4);
     click(1);
     for (int i = 0; i < 6; ++i)
         click(4);
     waitUntil([] { return false; }, 1000);
-    EXPECT_EQ(setting("AutoShutdownTimeS"), stored);
+    EXPECT_EQ(storedTime(), stored);
     EXPECT_TRUE(g_x->windowNames().contains(title)) << windows().toStdString();
     EXPECT_FALSE(poweredOff());
 }
@@ -96,8 +108,8 @@ TEST_F(ModelBlackBox, AClickOnTheCountdownBoxWhileCountingLeavesTheCountdownRunn
     const QString window = mainWindow(QStringLiteral("Vesper - 试运行"));
     ASSERT_FALSE(window.isEmpty()) << windows().toStdString();
 
-    // The 倒计时 box: 86 % across, 61 % down.
-    pointAt(window, 0.86, 0.61);
+    // The 倒计时 box: 86 % across, 56 % down.
+    pointAt(window, 0.86, 0.556);
     click(1);
     waitUntil([] { return false; }, 1000);
     EXPECT_EQ(setting("isCountdown"), "1");
@@ -129,22 +141,25 @@ TEST_F(ModelBlackBox, APowerOffThatWaitsOnPolkitLeavesTheProgramAnswering)
     // a password.
     QString error;
     ASSERT_TRUE(mocks.logind().addMethod(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"),
-                                         QStringLiteral("b"), QString(), QStringLiteral("import time; time.sleep(8)"),
+                                         QStringLiteral("b"), QString(), QStringLiteral("import time; time.sleep(6)"),
                                          error))
         << error.toStdString();
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
            {QStringLiteral("--countdown"), QStringLiteral("0:00:01"), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
-    // The countdown ends and the call is on its way: the title is the plain
-    // name again.
-    ASSERT_TRUE(titled(QStringLiteral("Vesper"))) << windows().toStdString();
-
-    // Still waiting on logind, the program answers at once.
+    ASSERT_TRUE(waitUntil([] { return windowsNamed(QStringLiteral("Vesper - 关机")); }, 15000))
+        << windows().toStdString();
+    // The countdown has ended and the call waits on logind; the program
+    // answers at once all the same, and its title says nothing is armed.
+    waitUntil([] { return false; }, 2000);
     QString status;
-    EXPECT_EQ(runAgain({QStringLiteral("--status")}, &status, 5000), 0) << status.toStdString();
+    EXPECT_EQ(runAgain({QStringLiteral("--status")}, &status, 2500), 0) << status.toStdString();
     EXPECT_TRUE(status.startsWith(QStringLiteral("已停止 / stopped"))) << status.toStdString();
+    EXPECT_TRUE(g_x->windowNames().contains(QStringLiteral("Vesper"))) << windows().toStdString();
 
-    // Once logind has answered, nothing was told as a failure.
+    // Once logind has answered (the mock answers nothing else meanwhile),
+    // nothing was told as a failure.
+    waitUntil([] { return false; }, 7000);
     EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 20000))
         << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(windows().contains(QStringLiteral("无法执行"))) << windows().toStdString();
