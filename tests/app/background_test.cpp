@@ -275,6 +275,34 @@ TEST_F(BackgroundTest, StatusSaysWhatRunsAndWhen)
     EXPECT_EQ(app_.Settings.ReadText("Global", "Armed"), before);
 }
 
+TEST_F(BackgroundTest, ATimerStoppedWhileTheCloseQuestionIsOpenLeavesNothingToKeepRunning)
+{
+    withInstalledActions();
+    withSettings(ClockAtElevenPm);
+    open();
+    QSignalSpy finished(dialog_.get(), &QDialog::finished);
+    start()->click();
+
+    // --stop arrives from a terminal while the question waits; the answer
+    // "keep running" then has nothing to keep, and the window closes as it
+    // would have without a timer.
+    QTimer::singleShot(0, [this] {
+        dialog_->Timer().Stop();
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked_ = true;
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == CloseQuestion::KeepRunningInTray || button->text() == CloseQuestion::KeepRunningMinimised)
+                QTest::mouseClick(button, Qt::LeftButton);
+    });
+    closeWindow();
+    QTest::qWait(0);
+    EXPECT_TRUE(asked_);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(dialog_->IsLoopRunning());
+}
+
 TEST_F(BackgroundTest, ClosingWhileTheTimerRunsAsksFirst)
 {
     withInstalledActions();
