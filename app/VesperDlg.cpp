@@ -34,6 +34,7 @@
 #include "schedule/SetWeeklyDlg.h"
 #include "schedule/SetYearlyDlg.h"
 #include "storage/DatabaseProblem.h"
+#include "storage/SettingsFileCheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -79,34 +80,6 @@ platform::ProcessList& processesOr(platform::ProcessList* given)
 }
 
 }  // namespace
-
-VesperServices VesperServices::system()
-{
-    VesperServices services;
-    services.power = &platform::systemPowerActions();
-    services.launcher = &platform::systemProgramLauncher();
-    services.urlOpener = &platform::systemUrlOpener();
-    services.sleepMonitor = &platform::systemSleepMonitor();
-    services.autostart = &platform::systemAutostart();
-    services.processWatcher = &platform::systemProcessWatcher();
-    services.processList = &platform::systemProcessList();
-    services.idleMonitor = &platform::systemIdleMonitor();
-    services.actionsInBackground = true;
-    return services;
-}
-
-TimerModel::Services VesperServices::ForTimer() const
-{
-    TimerModel::Services services;
-    services.power = power;
-    services.launcher = launcher;
-    services.watcher = processWatcher ? processWatcher : &platform::systemProcessWatcher();
-    services.processes = processList ? processList : &platform::systemProcessList();
-    services.idle = idleMonitor ? idleMonitor : &platform::systemIdleMonitor();
-    services.sleep = sleepMonitor;
-    services.actionsInBackground = actionsInBackground;
-    return services;
-}
 
 CVesperDlg::CVesperDlg(AppContext& app, VesperServices services, QWidget* parent)
     : QDialog(parent),
@@ -237,6 +210,7 @@ void CVesperDlg::OnInitDialog()
     if (SchedulePage* page = Page(Choices().Page()))
         page->EnableControls();
     databasePath_ = core_.Actions().Path();
+    database_.SetBusyTimeout(InteractiveBusyTimeoutMs);
     FillActionList();
     ShowChoices();
     pauseButton_->setEnabled(false);
@@ -245,26 +219,15 @@ void CVesperDlg::OnInitDialog()
 
 void CVesperDlg::ReportSettingsProblems()
 {
-    CIni& settings = app_.Settings;
-    const QString path = QString::fromStdString(settings.Path().value_or("config.ini"));
-    if (settings.LastReadFailed()) {
-        ShowNotice(tr("无法读取设置文件 %1：%2\n将使用默认设置。").arg(path, QString::fromStdString(settings.LastError())));
+    const QString path = QString::fromStdString(app_.Settings.Path().value_or("config.ini"));
+    if (const QString damage = SettingsFileDamage(app_.Settings); !damage.isEmpty()) {
+        ShowNotice(damage);
         return;
-    }
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray content = file.readAll();
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        (void)utf8.decode(content);
-        if (content.contains('\0') || utf8.hasError()) {
-            ShowNotice(tr("设置文件 %1 已损坏，其中有无法识别的内容。\n无法识别的设置将使用默认值；文件未被改动。").arg(path));
-            return;
-        }
     }
     QStringList problems = Choices().Problems();
     if (Choices().ActionUnknown())
         problems << tr("CurrentAction=%1 不是任何动作；请在动作列表中选择一个。")
-                        .arg(QString::fromStdString(settings.ReadText("Global", "CurrentAction")).left(40));
+                        .arg(QString::fromStdString(app_.Settings.ReadText("Global", "CurrentAction")).left(40));
     if (!problems.isEmpty())
         ShowNotice(tr("设置文件 %1 中有无效的值：\n%2\n文件未被改动。").arg(path, problems.join('\n')));
 }
@@ -290,11 +253,6 @@ void CVesperDlg::BuildTabs()
         tabs_->SetCurSel(page);
 }
 
-QString CVesperDlg::DatabaseProblem(const QString& file, const CppSQLite3Exception& e) const
-{
-    return tr("无法使用数据库 %1").arg(QString::fromStdString(DescribeDatabaseProblem(file.toStdString(), e)));
-}
-
 void CVesperDlg::FillActionList()
 {
     QList<QPixmap> images = imageStrip(QStringLiteral(":/vesper/bitmaps/183.png"), 16);
@@ -303,27 +261,20 @@ void CVesperDlg::FillActionList()
     actions_->SetColumnPixels(0, 60);
     actions_->SetColumnPixels(1, 180);
 
-    const QString file = QString::fromStdString(databasePath_);
     // Filling is no choice of the user's.
     const QSignalBlocker quiet(actions_);
-    try {
-        database_.SetBusyTimeout(InteractiveBusyTimeoutMs);
-        database_.Open(databasePath_, /*mustExist=*/true);
-        cursor_ = database_.Query("select * from  action");
-        for (int i = 0; !cursor_.IsAtEnd(); ++i) {
-            actions_->addItem(QString::fromStdString(cursor_.TextOf("aname").value_or(std::string())));
-            actions_->SetEntryColumnText(i, 1, QString::fromStdString(cursor_.TextOf("description").value_or(std::string())));
-            actions_->SetEntryImage(i, i < 6 ? i : 6);
-            actions_->setItemData(i, QString::fromStdString(cursor_.TextOf("id").value_or(std::string())).toLongLong(),
-                                  ActionListEditor::RowIdRole);
-            cursor_.Advance();
-        }
-        cursor_.Release();
-    } catch (const CppSQLite3Exception& e) {
-        // The list keeps whatever was read before the failure.
-        cursor_ = CppSQLite3Query();
-        ShowNotice(DatabaseProblem(file, e) + tr("\n动作列表可能不完整。"));
+    std::vector<ActionRow> rows;
+    QString error;
+    // The list keeps whatever was read before a failure.
+    const bool read = core_.Actions().ReadAll(rows, error);
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        actions_->addItem(rows[static_cast<size_t>(i)].name);
+        actions_->SetEntryColumnText(i, 1, rows[static_cast<size_t>(i)].description);
+        actions_->SetEntryImage(i, i < 6 ? i : 6);
+        actions_->setItemData(i, rows[static_cast<size_t>(i)].id, ActionListEditor::RowIdRole);
     }
+    if (!read)
+        ShowNotice(tr("无法使用数据库 %1").arg(error) + tr("\n动作列表可能不完整。"));
 }
 
 void CVesperDlg::ShowChoices()

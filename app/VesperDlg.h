@@ -2,6 +2,7 @@
 
 #include "app/NotificationIcon.h"
 #include "app/VesperCore.h"
+#include "app/VesperServices.h"
 #include "firing/FiringPlan.h"
 #include "app/ActionWarning.h"
 #include "schedule/ProblemNotice.h"
@@ -32,39 +33,6 @@ struct AppContext;
 class LoginStart;
 class LoopPace;
 class TriggerRow;
-
-namespace platform {
-class Autostart;
-class IdleMonitor;
-class ProcessList;
-class ProcessWatcher;
-class PowerActions;
-class ProgramLauncher;
-class SleepMonitor;
-class UrlOpener;
-}  // namespace platform
-
-// The operating-system services the main window and its timer call on;
-// tests put fakes in their place.
-struct VesperServices {
-    platform::PowerActions* power = nullptr;
-    platform::ProgramLauncher* launcher = nullptr;
-    platform::UrlOpener* urlOpener = nullptr;
-    platform::SleepMonitor* sleepMonitor = nullptr;  // may be null: the ticks alone notice a wake-up
-    platform::Autostart* autostart = nullptr;        // may be null: no "登录时启动" to offer
-    // Null takes the system's own: what a program's end and the time
-    // without input are learnt from.
-    platform::ProcessWatcher* processWatcher = nullptr;
-    platform::ProcessList* processList = nullptr;
-    platform::IdleMonitor* idleMonitor = nullptr;
-    // The real power actions wait on logind and polkit, so they run away
-    // from the window; fakes answer at once.
-    bool actionsInBackground = false;
-
-    static VesperServices system();
-    // What the timer model takes of these.
-    TimerModel::Services ForTimer() const;
-};
 
 // Control ids of the main window's template.
 enum MainWindowControl {
@@ -173,8 +141,6 @@ private:
     void OnActionChosen(int index);
     void OnPromotion();
 
-    QString DatabaseProblem(const QString& file, const CppSQLite3Exception& e) const;
-
     std::unique_ptr<VesperCore> ownCore_;
     VesperCore& core_;
     AppContext& app_;
@@ -201,7 +167,6 @@ private:
     std::string databasePath_;
     // The window's own connection, for adding and removing programs.
     CppSQLite3DB database_;
-    CppSQLite3Query cursor_;
 
     // The notification icon keeps the running, paused and icon-in-use
     // flags and the animation frame; its own timer steps the animation.

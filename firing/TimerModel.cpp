@@ -346,15 +346,20 @@ void TimerModel::OnActionFinished(const QString& name, const platform::ActionRes
         emit notice(tr("无法执行“%1”：%2").arg(name, QString::fromStdString(result.error)));
 }
 
+void TimerModel::EndTrigger()
+{
+    CloseWarning();
+    exit_.Disarm();
+    idle_.Disarm();
+    armed_.triggerWaiting = false;
+}
+
 void TimerModel::CarryOutNow()
 {
     if (!IsRunning())
         return;
     if (TriggerArmed()) {
-        CloseWarning();
-        exit_.Disarm();
-        idle_.Disarm();
-        armed_.triggerWaiting = false;
+        EndTrigger();
         StopLoop();
         Fire(clock_.localTime(), false);
         ReportStatus();
@@ -378,10 +383,7 @@ void TimerModel::Postpone()
     if (TriggerArmed()) {
         // Ten minutes from the click for every kind: the program has ended,
         // or the user is back, and either way the action is simply later.
-        CloseWarning();
-        exit_.Disarm();
-        idle_.Disarm();
-        armed_.triggerWaiting = false;
+        EndTrigger();
         plan_.SetLeadSeconds(choices_.WarnSeconds());
         SetDisplay(QString::fromStdString(plan_.StartPostponed()), true);
     } else {

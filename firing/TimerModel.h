@@ -168,6 +168,8 @@ private:
     void ReportStatus();
     void OnActionFinished(const QString& name, const platform::ActionResult& result);
     bool TriggerArmed() const;
+    // The trigger's wait is over, whatever comes next.
+    void EndTrigger();
 
     TimerChoices& choices_;
     ActionList& actions_;

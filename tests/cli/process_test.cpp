@@ -265,7 +265,9 @@ TEST_F(ProcessWithLogindTest, ASecondPlainStartEndsAtOnceAndTheCountdownGoesOn)
     ASSERT_TRUE(plain.ended);
     EXPECT_EQ(plain.status, ExitOk) << plain.err.toStdString();
 
-    EXPECT_TRUE(poweredOff()) << mocks_.logindCalls().join(", ").toStdString();
+    // The power-off goes to logind away from the window's thread: it may
+    // land a moment after the countdown's end.
+    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 15000)) << mocks_.logindCalls().join(", ").toStdString();
     EXPECT_EQ(powerOffs(), 1);
     EXPECT_EQ(first->state(), QProcess::Running);
 }

@@ -1,0 +1,38 @@
+#include "app/VesperServices.h"
+
+#include "platform/Autostart.h"
+#include "platform/IdleMonitor.h"
+#include "platform/PowerActions.h"
+#include "platform/ProcessList.h"
+#include "platform/ProcessWatcher.h"
+#include "platform/ProgramLauncher.h"
+#include "platform/SleepMonitor.h"
+#include "platform/UrlOpener.h"
+
+VesperServices VesperServices::system()
+{
+    VesperServices services;
+    services.power = &platform::systemPowerActions();
+    services.launcher = &platform::systemProgramLauncher();
+    services.urlOpener = &platform::systemUrlOpener();
+    services.sleepMonitor = &platform::systemSleepMonitor();
+    services.autostart = &platform::systemAutostart();
+    services.processWatcher = &platform::systemProcessWatcher();
+    services.processList = &platform::systemProcessList();
+    services.idleMonitor = &platform::systemIdleMonitor();
+    services.actionsInBackground = true;
+    return services;
+}
+
+TimerModel::Services VesperServices::ForTimer() const
+{
+    TimerModel::Services services;
+    services.power = power;
+    services.launcher = launcher;
+    services.watcher = processWatcher ? processWatcher : &platform::systemProcessWatcher();
+    services.processes = processList ? processList : &platform::systemProcessList();
+    services.idle = idleMonitor ? idleMonitor : &platform::systemIdleMonitor();
+    services.sleep = sleepMonitor;
+    services.actionsInBackground = actionsInBackground;
+    return services;
+}
