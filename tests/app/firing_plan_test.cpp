@@ -499,28 +499,39 @@ TEST(ClockLoop, AStartWhileRunningKeepsAMomentThatNoTickHasSeenYet)
 
 TEST(ClockLoop, AClickHandledBeforeALateTickActsOnTheDueMomentOnce)
 {
+    // Stalled across the configured second, warning open; the stall ends
+    // within that second or after it, and the click comes before the tick.
+    struct Stall {
+        long long ms;
+        const char* postponedTo;
+    };
+    const Stall stalls[] = {{1200, "2026-12-15 23:10:00"}, {2500, "2026-12-15 23:10:02"}};
     enum class Click { CarryOutNow, Postpone };
-    for (const Click click : {Click::CarryOutNow, Click::Postpone}) {
-        SCOPED_TRACE(click == Click::CarryOutNow ? "立即执行" : "推迟10分钟");
-        ClockMode loop;
-        loop.clock.set(2026, 12, 15, 22, 59, 59, 500);
-        loop.start();
-        loop.now();
-        // Stalled for 1.2 s across the configured second, warning open.
-        loop.clock.advanceMs(1200);
-        const FiringPlan::Upcoming next = loop.plan.Next();
-        EXPECT_EQ(dateOf(next.moment), "2026-12-15 23:00:00");
-        EXPECT_LE(next.msLeft, 0);
-        if (click == Click::CarryOutNow) {
-            EXPECT_TRUE(loop.plan.CarryOutNow());
-            EXPECT_TRUE(runAndCollect(loop, 24 * 3600000LL - 10000).empty());
-        } else {
-            loop.plan.Postpone();
-            const std::vector<FiringPlan::Tick> happened = runAndCollect(loop, 24 * 3600000LL - 10000);
-            ASSERT_EQ(happened.size(), 1u);
-            EXPECT_EQ(dateOf(happened[0].moment), "2026-12-15 23:10:00");
+    for (const Stall& stall : stalls) {
+        for (const Click click : {Click::CarryOutNow, Click::Postpone}) {
+            SCOPED_TRACE(testing::Message() << (click == Click::CarryOutNow ? "立即执行" : "推迟10分钟") << " after "
+                                            << stall.ms << " ms");
+            ClockMode loop;
+            loop.clock.set(2026, 12, 15, 22, 59, 59, 500);
+            loop.start();
+            loop.now();
+            loop.clock.advanceMs(stall.ms);
+            const FiringPlan::Upcoming next = loop.plan.Next();
+            EXPECT_EQ(dateOf(next.moment), "2026-12-15 23:00:00");
+            EXPECT_LE(next.msLeft, 0);
+            // About the moment's own day, as the late tick would ask.
+            EXPECT_EQ(loop.asked, std::vector<std::string>{"2026-12-15 23:00:00"});
+            if (click == Click::CarryOutNow) {
+                EXPECT_TRUE(loop.plan.CarryOutNow());
+                EXPECT_TRUE(runAndCollect(loop, 24 * 3600000LL - 10000).empty());
+            } else {
+                loop.plan.Postpone();
+                const std::vector<FiringPlan::Tick> happened = runAndCollect(loop, 24 * 3600000LL - 10000);
+                ASSERT_EQ(happened.size(), 1u);
+                EXPECT_EQ(dateOf(happened[0].moment), stall.postponedTo);
+            }
+            EXPECT_EQ(loop.run(20000), 1);  // the next evening's
         }
-        EXPECT_EQ(loop.run(20000), 1);  // the next evening's
     }
 }
 

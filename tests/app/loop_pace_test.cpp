@@ -1,11 +1,18 @@
 // The loop's pace as the display feels it, on the fake clock: the window
 // is left out, since the pace and the plan decide what the digits do.
 #include "app/LoopPace.h"
+#include "app/NotificationIcon.h"
 #include "firing/FiringPlan.h"
 #include "support/FakeClock.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +51,43 @@ TEST(LoopPace, WhileTheWindowIsShownEveryTickBringsTheNextTenth)
         }
         EXPECT_EQ(shown, c.shown);
     }
+}
+
+TEST(LoopPace, TheLoopTimerFollowsTheWindowOutOfSightAndBack)
+{
+    // Each change of the window has to reach the timer: one brought back
+    // from the notification area at the hidden pace would tick once a
+    // second, one hidden at the shown pace would never sleep.
+    QWidget window;
+    auto* display = new QWidget(&window);
+    QTimer loopTimer;
+    loopTimer.setInterval(LoopPace::IntervalMs(true, std::nullopt));
+    NotificationIcon icon([] { return false; }, nullptr);
+    std::int64_t msToNext = 437;
+    auto* pace =
+        new LoopPace(window, *display, loopTimer, icon, [&] { return std::optional<std::int64_t>(msToNext); });
+    const int shownPace = LoopPace::IntervalMs(true, std::nullopt);
+
+    const auto settle = [] { QCoreApplication::processEvents(); };
+    window.show();
+    settle();
+    EXPECT_EQ(loopTimer.interval(), shownPace);
+    window.hide();
+    settle();
+    EXPECT_EQ(loopTimer.interval(), 437);
+    window.show();
+    settle();
+    EXPECT_EQ(loopTimer.interval(), shownPace);
+    window.showMinimized();
+    settle();
+    EXPECT_EQ(loopTimer.interval(), 437);
+    // After each tick out of sight, the sleep until what comes next.
+    msToNext = 20;
+    pace->Apply();
+    EXPECT_EQ(loopTimer.interval(), 20);
+    window.showNormal();
+    settle();
+    EXPECT_EQ(loopTimer.interval(), shownPace);
 }
 
 }  // namespace
