@@ -3,11 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 using testing_support::FakeClock;
 using Step = FiringPlan::Step;
+
+// Steps and warning changes by name, not as raw bytes, when a comparison
+// fails.
+static void PrintTo(Step step, std::ostream* out)
+{
+    static const char* const names[] = {"Show", "Hold", "Fire", "CountdownDone", "Missed"};
+    *out << names[static_cast<int>(step)];
+}
+static void PrintTo(WarningSchedule::Change change, std::ostream* out)
+{
+    static const char* const names[] = {"None", "Open", "Count", "Close"};
+    *out << names[static_cast<int>(change)];
+}
 
 namespace {
 
@@ -485,28 +499,113 @@ TEST(ClockLoop, AStartWhileRunningKeepsAMomentThatNoTickHasSeenYet)
 
 TEST(ClockLoop, AClickHandledBeforeALateTickActsOnTheDueMomentOnce)
 {
+    // Stalled across the configured second, warning open; the stall ends
+    // within that second or after it, and the click comes before the tick.
+    struct Stall {
+        long long ms;
+        const char* postponedTo;
+    };
+    const Stall stalls[] = {{1200, "2026-12-15 23:10:00"}, {2500, "2026-12-15 23:10:02"}};
     enum class Click { CarryOutNow, Postpone };
-    for (const Click click : {Click::CarryOutNow, Click::Postpone}) {
-        SCOPED_TRACE(click == Click::CarryOutNow ? "立即执行" : "推迟10分钟");
+    for (const Stall& stall : stalls) {
+        for (const Click click : {Click::CarryOutNow, Click::Postpone}) {
+            SCOPED_TRACE(testing::Message() << (click == Click::CarryOutNow ? "立即执行" : "推迟10分钟") << " after "
+                                            << stall.ms << " ms");
+            ClockMode loop;
+            loop.clock.set(2026, 12, 15, 22, 59, 59, 500);
+            loop.start();
+            loop.now();
+            loop.clock.advanceMs(stall.ms);
+            const FiringPlan::Upcoming next = loop.plan.Next();
+            EXPECT_EQ(dateOf(next.moment), "2026-12-15 23:00:00");
+            EXPECT_LE(next.msLeft, 0);
+            // About the moment's own day, as the late tick would ask.
+            EXPECT_EQ(loop.asked, std::vector<std::string>{"2026-12-15 23:00:00"});
+            if (click == Click::CarryOutNow) {
+                EXPECT_TRUE(loop.plan.CarryOutNow());
+                EXPECT_TRUE(runAndCollect(loop, 24 * 3600000LL - 10000).empty());
+            } else {
+                loop.plan.Postpone();
+                const std::vector<FiringPlan::Tick> happened = runAndCollect(loop, 24 * 3600000LL - 10000);
+                ASSERT_EQ(happened.size(), 1u);
+                EXPECT_EQ(dateOf(happened[0].moment), stall.postponedTo);
+            }
+            EXPECT_EQ(loop.run(20000), 1);  // the next evening's
+        }
+    }
+}
+
+TEST(Postponing, AnActionPostponedAndSleptThroughIsMissedBeyondTheGrace)
+{
+    // The click puts the action off to 23:09:58 (a countdown's to the same
+    // real moment); the computer then sleeps past it, and the first tick
+    // on waking decides. A postponed action keeps the overdue rule of any
+    // other: nobody wants a power-off hours after they closed the lid.
+    struct Case {
+        bool countdown;
+        long long overdueMs;
+        Step step;
+    };
+    const Case cases[] = {
+        {false, FiringPlan::GraceMs, Step::Fire},
+        {false, FiringPlan::GraceMs + 1, Step::Missed},
+        {false, 8 * 3600000LL, Step::Missed},
+        {true, FiringPlan::GraceMs, Step::CountdownDone},
+        {true, FiringPlan::GraceMs + 1, Step::Missed},
+        {true, 8 * 3600000LL, Step::Missed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.countdown ? "countdown" : "clock mode") << ", woken " << c.overdueMs
+                                        << " ms after the postponed moment");
         ClockMode loop;
-        loop.clock.set(2026, 12, 15, 22, 59, 59, 500);
+        if (c.countdown)
+            loop.plan.Start(true, 0, 0, 30);
+        else
+            loop.start();
+        loop.now();
+        loop.plan.Postpone();
+        const FiringPlan::Tick t = loop.tick(FiringPlan::PostponeMs + c.overdueMs);
+        EXPECT_EQ(t.step, c.step);
+        EXPECT_EQ(t.lateMs, c.overdueMs);
+        EXPECT_EQ(dateOf(t.moment), "2026-12-15 23:09:58");
+        if (c.countdown) {
+            EXPECT_FALSE(loop.plan.IsRunning());
+        } else {
+            // Missed or carried out, it is done with; the schedule goes on.
+            EXPECT_TRUE(runAndCollect(loop, 60000).empty());
+            EXPECT_EQ(dateOf(loop.plan.Next().moment), "2026-12-16 23:00:00");
+        }
+    }
+}
+
+TEST(ClockLoop, AfterTheMomentFiredTheRestOfItsSecondLooksToTheNextDay)
+{
+    // The firing tick closes the warning, but a click on 立即执行 queued
+    // behind it still arrives in the same second, and a hidden window's
+    // loop sleeps as long as the plan says; so may the second itself come
+    // again, when the clock is set back. What the plan names as coming
+    // then, warns of, and would carry out on that click, is tomorrow's
+    // action, never the one just carried out.
+    for (const bool clockSetBack : {false, true}) {
+        SCOPED_TRACE(clockSetBack ? "the clock set back into the firing second" : "later in the firing second");
+        ClockMode loop;
+        loop.clock.set(2026, 12, 15, 22, 59, 59, 900);
         loop.start();
         loop.now();
-        // Stalled for 1.2 s across the configured second, warning open.
-        loop.clock.advanceMs(1200);
-        const FiringPlan::Upcoming next = loop.plan.Next();
-        EXPECT_EQ(dateOf(next.moment), "2026-12-15 23:00:00");
-        EXPECT_LE(next.msLeft, 0);
-        if (click == Click::CarryOutNow) {
-            EXPECT_TRUE(loop.plan.CarryOutNow());
-            EXPECT_TRUE(runAndCollect(loop, 24 * 3600000LL - 10000).empty());
-        } else {
-            loop.plan.Postpone();
-            const std::vector<FiringPlan::Tick> happened = runAndCollect(loop, 24 * 3600000LL - 10000);
-            ASSERT_EQ(happened.size(), 1u);
-            EXPECT_EQ(dateOf(happened[0].moment), "2026-12-15 23:10:00");
+        EXPECT_EQ(loop.plan.Warning().change, WarningSchedule::Change::Open);
+        ASSERT_EQ(loop.tick().step, Step::Fire);
+        if (clockSetBack) {
+            loop.run(3000);
+            loop.clock.jumpMs(-3000);
         }
-        EXPECT_EQ(loop.run(20000), 1);  // the next evening's
+        loop.clock.advanceMs(600);  // 23:00:00.600, no tick yet
+
+        const FiringPlan::Upcoming next = loop.plan.Next();
+        EXPECT_EQ(dateOf(next.moment), "2026-12-16 23:00:00");
+        EXPECT_EQ(next.msLeft, 86400000 - 600);
+        EXPECT_EQ(loop.plan.MsUntilNextChange(), next.msLeft - WarningSchedule::DefaultLeadSeconds * 1000);
+        // The warning still up for the action carried out goes away.
+        EXPECT_EQ(loop.plan.Warning().change, WarningSchedule::Change::Close);
     }
 }
 

@@ -207,6 +207,35 @@ TEST(DateTimeExPhrase, RollsHolidaysOverOnlyWhereTheyShould)
     expectPhrases(FakeClock(2015, 6, 1), {{"memorial day", "2016-05-30 00:00:00"}});
 }
 
+TEST(DateTimeExPhrase, InItsFirstSecondAHolidayIsNowNotGoneBy)
+{
+    // A holiday's date is its midnight and the reader takes "now" to the
+    // whole second, so through the day's first second the holiday is now:
+    // its name alone still means today, while "next" means the one after
+    // now, as it does for the rest of the day. Later that day the name
+    // alone means next year's (see above).
+    struct Case {
+        int month, day;
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {7, 4, "july 4th", "2024-07-04 00:00:00"},
+        {3, 31, "easter", "2024-03-31 00:00:00"},
+        {5, 27, "memorial day", "2024-05-27 00:00:00"},
+        {11, 11, "veterans day", "2024-11-11 00:00:00"},
+        {9, 2, "labor day", "2024-09-02 00:00:00"},
+        {10, 14, "columbus day", "2024-10-14 00:00:00"},
+        {11, 28, "thanksgiving", "2024-11-28 00:00:00"},
+        {2, 19, "presidents day", "2024-02-19 00:00:00"},
+        {4, 1, "1st monday in april", "2024-04-01 00:00:00"},
+        {7, 4, "next independence day", "2025-07-04 00:00:00"},
+        {3, 31, "next easter", "2025-04-20 00:00:00"},
+    };
+    for (const Case& c : cases)
+        expectPhrases(FakeClock(2024, c.month, c.day, 0, 0, 0, 999), {{c.typed, c.expected}});
+}
+
 TEST(DateTimeExPhrase, CountsAcrossTheLeapDay)
 {
     const FakeClock leapDay(2024, 2, 29, 14, 15);
