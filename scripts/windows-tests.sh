@@ -39,7 +39,7 @@ find_tool() {
   done
   return 1
 }
-wine=$(find_tool wine64 /usr/lib/wine/wine64 || true)
+wine=$(find_tool wine64 /usr/lib/wine/wine64 wine || true)
 wineserver=$(find_tool wineserver /usr/lib/wine/wineserver64 || true)
 
 missing=()

@@ -83,9 +83,16 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     startup.hStdOutput = childOutput;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    const BOOL created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                        &info);
-    const DWORD reason = GetLastError();
+    BOOL created = FALSE;
+    DWORD reason = 0;
+    // Wine now and then answers a start under load with an internal error
+    // that the next attempt does not see again.
+    for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+        created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+        reason = created ? 0 : GetLastError();
+        if (reason != ERROR_INTERNAL_ERROR)
+            break;
+    }
     CloseHandle(childInput);
     CloseHandle(childOutput);
     if (!created) {
