@@ -67,12 +67,14 @@ TEST_F(WindowsSettings, AWriteKeepsTheFilesAttributes)
     spill(path, "[Global]\nA=1\n");
     ASSERT_TRUE(SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
     if (!(GetFileAttributesW(wide(path).c_str()) & FILE_ATTRIBUTE_HIDDEN))
-        GTEST_SKIP() << "this file system keeps no hidden attribute (Wine stores it only where it can keep "
-                        "extended attributes)";
+        GTEST_SKIP() << "this file system keeps no hidden attribute";
 
-    ASSERT_TRUE(ini.WriteText("Global", "A", "2")) << ini.LastError();
-    EXPECT_EQ(slurp(path), "[Global]\nA=2\n");
-    EXPECT_TRUE(GetFileAttributesW(wide(path).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    // The second write replaces a hidden file.
+    for (const char* value : {"2", "3"}) {
+        ASSERT_TRUE(ini.WriteText("Global", "A", value)) << ini.LastError();
+        EXPECT_EQ(slurp(path), std::string("[Global]\nA=") + value + "\n");
+        EXPECT_TRUE(GetFileAttributesW(wide(path).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    }
 }
 
 // A link is followed: the link stays, its target changes, and a link to a
