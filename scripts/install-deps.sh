@@ -15,6 +15,7 @@ packages=(
   dbus python3-dbusmock
   libbenchmark-dev xdotool
   g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64-posix googletest wine64
 )
 
 missing=()

@@ -130,6 +130,62 @@ ReadResult readWide(const std::wstring& path, const std::string& shownPath)
     return result;
 }
 
+bool isLink(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Where the text goes: the real file behind a link. A link whose target does
+// not exist yet is opened once, which creates the target as on Linux, so
+// that the write changes the target and the link stays; replacing the link
+// itself with a plain file would cut it.
+std::wstring writeTarget(const std::wstring& path)
+{
+    const std::wstring target = finalPath(path);
+    if (target != path || !isLink(path))
+        return target;
+    Handle created(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    created.reset();
+    return finalPath(path);
+}
+
+// Renames the finished temporary file over the settings file. Before the
+// rename semantics of Windows 10, a rename over a file that another process
+// has open fails even where the opener allowed it (our own readers do);
+// readers hold the file for a moment only, so the rename is tried again for
+// up to a second.
+bool renameOver(const std::wstring& temporary, const std::wstring& target)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD reason = GetLastError();
+        if ((reason != ERROR_ACCESS_DENIED && reason != ERROR_SHARING_VIOLATION) || attempt == 50) {
+            SetLastError(reason);
+            return false;
+        }
+        Sleep(20);
+    }
+}
+
+// The attributes a user gives a file (a hidden config.ini stays hidden). The
+// renamed temporary file has its own, so the old file's are put back.
+constexpr DWORD kUserAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+void restoreAttributes(const std::wstring& path, DWORD before)
+{
+    const DWORD now = GetFileAttributesW(path.c_str());
+    if (before == INVALID_FILE_ATTRIBUTES || now == INVALID_FILE_ATTRIBUTES
+        || (now & kUserAttributes) == (before & kUserAttributes))
+        return;
+    constexpr DWORD settable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+    const DWORD wanted = (now & settable) | (before & kUserAttributes);
+    // The text is stored either way; a failure here only shows the file.
+    SetFileAttributesW(path.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
+}
+
 }  // namespace
 
 ReadResult readAll(const std::string& path)
@@ -139,7 +195,7 @@ ReadResult readAll(const std::string& path)
 
 bool update(const std::string& path, const Edit& edit, std::string& error)
 {
-    const std::wstring target = finalPath(wide(path));
+    const std::wstring target = writeTarget(wide(path));
 
     // A lock on a file of its own, since the settings file is replaced by
     // every write; Windows drops it when a holder dies.
@@ -157,10 +213,23 @@ bool update(const std::string& path, const Edit& edit, std::string& error)
         return false;
     }
 
+    // Read again under the lock: what another copy stored a moment ago must
+    // be part of what we write back.
     const ReadResult current = readWide(target, path);
     if (current.status == ReadResult::Failed) {
+        // Writing now would replace a file we could not see with only our
+        // own key.
         error = current.error;
         return false;
+    }
+    // A rename needs only a writable folder, so a file the user made
+    // read-only would be replaced all the same; its attribute says no.
+    if (current.status == ReadResult::Ok) {
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+            error = describe("cannot write", path, ERROR_ACCESS_DENIED) + " (the file is read-only)";
+            return false;
+        }
     }
     const std::optional<std::string> replacement = edit(current.bytes);
     if (!replacement)
@@ -193,16 +262,21 @@ bool update(const std::string& path, const Edit& edit, std::string& error)
             return false;
         }
     }
-    // ReplaceFile carries the old file's attributes and permissions over to
-    // the new one; a first write has nothing to carry over.
-    const bool replaced = current.status == ReadResult::Ok
-        ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-        : MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!replaced) {
+    // One rename puts the new text in place: whoever opens the name sees
+    // the old file or the new one, and so does a crash at any moment.
+    // ReplaceFile would keep the old file's ACL and creation time, but it
+    // works in steps (its own errors tell of an old file gone from its name
+    // that the new one has not taken yet), and a reader or a crash in
+    // between finds no file at all. The new file takes the folder's ACL, as
+    // a fresh settings file does.
+    const DWORD attributes
+        = current.status == ReadResult::Ok ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (!renameOver(temporary, target)) {
         error = describe("cannot replace", path, GetLastError());
         DeleteFileW(temporary.c_str());
         return false;
     }
+    restoreAttributes(target, attributes);
     return true;
 }
 

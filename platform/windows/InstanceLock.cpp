@@ -1,11 +1,80 @@
 #include "platform/InstanceLock.h"
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
-#include <functional>
+#include <cstdio>
 #include <string>
 
 namespace platform {
+
+namespace {
+
+std::wstring wide(const std::string& utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(), n);
+    return result;
+}
+
+std::string hex(const unsigned char* bytes, std::size_t count)
+{
+    std::string text;
+    char digits[3];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+        text += digits;
+    }
+    return text;
+}
+
+// The folder's identity: its volume and its file id there. The same folder
+// reached through other capitals, forward slashes, a trailing separator, a
+// short 8.3 name, a junction or a subst drive has the same one, as the
+// folder's inode is the same on Linux however its path is written.
+bool folderIdentity(const std::string& folder, std::string& identity, std::string& error)
+{
+    HANDLE handle = CreateFileW(wide(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = "cannot open " + folder + " (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info);
+    const DWORD reason = GetLastError();
+    // ReFS has 128-bit file ids, of which the short form is not unique.
+    FILE_ID_INFO id{};
+    const bool longId = known && GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id);
+    CloseHandle(handle);
+    if (!known) {
+        error = "cannot identify " + folder + " (error " + std::to_string(reason) + ")";
+        return false;
+    }
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = folder + " is not a folder";
+        return false;
+    }
+    if (longId) {
+        identity = hex(reinterpret_cast<const unsigned char*>(&id.VolumeSerialNumber), sizeof id.VolumeSerialNumber)
+            + "-" + hex(id.FileId.Identifier, sizeof id.FileId.Identifier);
+    } else {
+        const unsigned char* volume = reinterpret_cast<const unsigned char*>(&info.dwVolumeSerialNumber);
+        const DWORD index[2] = {info.nFileIndexHigh, info.nFileIndexLow};
+        identity = hex(volume, sizeof info.dwVolumeSerialNumber) + "-"
+            + hex(reinterpret_cast<const unsigned char*>(index), sizeof index);
+    }
+    return true;
+}
+
+}  // namespace
 
 struct InstanceLock::Handle {
     HANDLE mutex = nullptr;
@@ -22,18 +91,26 @@ InstanceLock::Result InstanceLock::TryAcquire(std::string& error)
 {
     if (IsHeld())
         return Result::Acquired;
-    // A named mutex of the session, named after the folder (case folded, as
-    // the file system compares names); the system frees it with the process.
-    std::string folded = folder_;
-    for (char& c : folded)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    const std::string name = "Local\\vesper-" + std::to_string(std::hash<std::string>()(folded));
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+    std::string identity;
+    if (!folderIdentity(folder_, identity, error))
+        return Result::Failed;
+    // A named mutex that exists for as long as a process has it open: the
+    // system closes it with the process, however that ends, and nothing is
+    // left behind. In the global namespace, so that a start from another
+    // session (a scheduled task, an ssh shell) finds the desktop's Vesper
+    // of this folder, as on Linux.
+    const std::string name = "Global\\vesper-" + identity;
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+    const DWORD reason = GetLastError();
     if (!mutex) {
-        error = "cannot create the mutex " + name + " (error " + std::to_string(GetLastError()) + ")";
+        // Another user's Vesper of this folder made it and lets nobody
+        // else open it: it runs all the same.
+        if (reason == ERROR_ACCESS_DENIED)
+            return Result::HeldElsewhere;
+        error = "cannot create the mutex " + name + " (error " + std::to_string(reason) + ")";
         return Result::Failed;
     }
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (reason == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
         return Result::HeldElsewhere;
     }
@@ -45,7 +122,6 @@ InstanceLock::Result InstanceLock::TryAcquire(std::string& error)
 void InstanceLock::Release()
 {
     if (handle_) {
-        ReleaseMutex(handle_->mutex);
         CloseHandle(handle_->mutex);
         handle_.reset();
     }

@@ -1,5 +1,6 @@
 #include "firing/FiringPlan.h"
 #include "support/FakeClock.h"
+#include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -427,29 +428,6 @@ TEST(LoopNext, CountsToTheEndOfTheCountdownOrTheNextConfiguredTime)
 
 namespace {
 
-// The process's time zone for as long as it lives.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (old_.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", old_.c_str(), 1);
-        tzset();
-    }
-
-private:
-    std::string old_;
-};
-
 // Ticks every 100 ms until `ms` have passed; the firing and missed ticks.
 std::vector<FiringPlan::Tick> runAndCollect(ClockMode& loop, long long ms)
 {
@@ -659,7 +637,9 @@ TEST(CountdownLoop, TheMomentNamedIsTheSecondItFiresInAndFollowsTheClock)
 
 TEST(SummerTime, APostponedActionHappensTenRealMinutesAfterTheClick)
 {
-    ScopedTimeZone berlin("Europe/Berlin");
+    testing_support::CentralEuropeanTime berlin;
+    if (!berlin.inEffect())
+        GTEST_SKIP() << berlin.whyNot();
     struct Case {
         const char* night;
         int month, day, hour, minute, second;
@@ -691,7 +671,9 @@ TEST(SummerTime, APostponedActionHappensTenRealMinutesAfterTheClick)
 
 TEST(SummerTime, LatenessIsRealTimeAndATimeTheClocksSkipIsMissed)
 {
-    ScopedTimeZone berlin("Europe/Berlin");
+    testing_support::CentralEuropeanTime berlin;
+    if (!berlin.inEffect())
+        GTEST_SKIP() << berlin.whyNot();
     struct Case {
         int h, m, s;      // configured
         long long gapMs;  // one stall from 01:59:40, then ticks

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <QDir>
-#include <QTemporaryDir>
+#include "support/ScratchFolder.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace settings_test {
 
 inline std::string slurp(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
@@ -20,20 +21,17 @@ inline std::string slurp(const std::string& path)
 
 inline void spill(const std::string& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Every write flushes to disk, which on a real disk costs milliseconds; in
-// memory the same code runs the hundreds of writes of these tests at once.
-// What they check (whole files, no lost keys) does not depend on the flush.
-inline std::unique_ptr<QTemporaryDir> scratchDir()
+// Every name in a folder, hidden ones included, in order.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder)
 {
-    if (QDir("/dev/shm").exists()) {
-        auto dir = std::make_unique<QTemporaryDir>("/dev/shm/vesper-settings-XXXXXX");
-        if (dir->isValid())
-            return dir;
-    }
-    return std::make_unique<QTemporaryDir>();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().u8string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace settings_test

@@ -1,97 +1,26 @@
 #include "storage/Ini.h"
 
 #include "IniTestFiles.h"
-
-#include <QTemporaryDir>
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using settings_test::slurp;
 using settings_test::spill;
-
-// One ini_writer child with a pipe to its standard input or from its
-// standard output.
-struct Writer {
-    pid_t pid = -1;
-    int pipe = -1;  // our end
-
-    enum Direction { ReadItsOutput, FeedItsInput };
-
-    Writer(std::vector<std::string> args, Direction direction)
-    {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0)
-            return;
-        const int childEnd = direction == ReadItsOutput ? ends[1] : ends[0];
-        pipe = direction == ReadItsOutput ? ends[0] : ends[1];
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, childEnd, direction == ReadItsOutput ? 1 : 0);
-        args.insert(args.begin(), VESPER_INI_WRITER);
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, VESPER_INI_WRITER, &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(childEnd);
-    }
-
-    ~Writer()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (pipe >= 0)
-            ::close(pipe);
-    }
-
-    // Reads one report byte; 0 when the child has closed its output.
-    char next()
-    {
-        char c = 0;
-        ssize_t n;
-        do
-            n = ::read(pipe, &c, 1);
-        while (n < 0 && errno == EINTR);
-        return n == 1 ? c : 0;
-    }
-
-    int exitStatus()
-    {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return status;
-    }
-};
+using testing_support::ChildProcess;
 
 class SettingsProcesses : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir->isValid());
-        ASSERT_EQ(::access(VESPER_INI_WRITER, X_OK), 0) << VESPER_INI_WRITER;
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    std::unique_ptr<QTemporaryDir> dir = settings_test::scratchDir();
-    std::string path = dir->filePath("config.ini").toStdString();
+    testing_support::ScratchFolder dir{"vesper-settings-"};
+    std::string path = dir.filePath("config.ini");
 };
 
 // The file must be whole at every moment: killed in the middle of a write, a
@@ -113,13 +42,12 @@ TEST_F(SettingsProcesses, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     int sawShort = 0;
     for (int round = 0; round < 200; ++round) {
         {
-            Writer writer({"flip", path}, Writer::ReadItsOutput);
-            ASSERT_GT(writer.pid, 0);
+            ChildProcess writer(VESPER_INI_WRITER, {"flip", path});
+            ASSERT_TRUE(writer.started()) << writer.error();
             for (int n = writesBeforeKill(random); n > 0; --n)
-                ASSERT_EQ(writer.next(), 'w') << "round " << round;
-            ASSERT_EQ(::kill(writer.pid, SIGKILL), 0);
-            const int status = writer.exitStatus();
-            ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
+                ASSERT_EQ(writer.read(), 'w') << "round " << round;
+            ASSERT_TRUE(writer.kill());
+            ASSERT_FALSE(writer.wait().byItself) << "round " << round;
         }
         const std::string now = slurp(path);
         ASSERT_TRUE(now == withLong || now == withShort) << "round " << round << ", " << now.size() << " bytes";
@@ -137,23 +65,52 @@ TEST_F(SettingsProcesses, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     EXPECT_EQ(ini.ReadText("Global", "Flip"), "done");
 }
 
+// The window reads config.ini at any moment, while a second copy or the
+// command line may be storing a choice: a read must see the one value or
+// the other, never a missing or half-written file, and an open reader must
+// not make the write fail. Windows refuses to rename over a file that
+// another process has open unless the opener allowed it, so this is where
+// the two systems differ.
+TEST_F(SettingsProcesses, ReadsWhileAnotherProcessWritesSeeAWholeValueAndNeitherFails)
+{
+    const std::string values[2] = {std::string(3000, 'a'), std::string(40, 'b')};
+    spill(path, "[Global]\nFlip=" + values[1] + "\n");
+    CIni ini;
+    ini.SetPath(path);
+    ChildProcess writer(VESPER_INI_WRITER, {"flip", path});
+    ASSERT_TRUE(writer.started()) << writer.error();
+    int sawLong = 0;
+    int sawShort = 0;
+    for (int read = 0; read < 500; ++read) {
+        // One more write stored; the writer goes straight on to the next.
+        ASSERT_EQ(writer.read(), 'w') << "a write failed after " << read << " reads";
+        const std::string value = ini.ReadText("Global", "Flip");
+        ASSERT_FALSE(ini.LastReadFailed()) << "read " << read << ": " << ini.LastError();
+        ASSERT_TRUE(value == values[0] || value == values[1]) << "read " << read << ": " << value.size() << " bytes";
+        (value == values[0] ? sawLong : sawShort)++;
+    }
+    // The reads did fall between different writes.
+    EXPECT_GT(sawLong, 0);
+    EXPECT_GT(sawShort, 0);
+}
+
 // Two running copies of the program share config.ini; each one's writes
 // read the file afresh, so neither may lose what the other stored meanwhile.
 TEST_F(SettingsProcesses, TwoWritersAtOnceLoseNoKey)
 {
     spill(path, "; shared\n[Global]\nTABSel=2\n");
     constexpr int kKeys = 200;
-    Writer first({"keys", path, "First", std::to_string(kKeys)}, Writer::FeedItsInput);
-    Writer second({"keys", path, "Second", std::to_string(kKeys)}, Writer::FeedItsInput);
-    ASSERT_GT(first.pid, 0);
-    ASSERT_GT(second.pid, 0);
+    ChildProcess first(VESPER_INI_WRITER, {"keys", path, "First", std::to_string(kKeys)});
+    ChildProcess second(VESPER_INI_WRITER, {"keys", path, "Second", std::to_string(kKeys)});
+    ASSERT_TRUE(first.started()) << first.error();
+    ASSERT_TRUE(second.started()) << second.error();
     // Release both only once both are running, so that their writes overlap.
-    ASSERT_EQ(::write(first.pipe, "g", 1), 1);
-    ASSERT_EQ(::write(second.pipe, "g", 1), 1);
-    const int firstStatus = first.exitStatus();
-    const int secondStatus = second.exitStatus();
-    ASSERT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus;
-    ASSERT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << secondStatus;
+    ASSERT_TRUE(first.write('g'));
+    ASSERT_TRUE(second.write('g'));
+    const ChildProcess::Ending firstEnding = first.wait();
+    const ChildProcess::Ending secondEnding = second.wait();
+    ASSERT_TRUE(firstEnding.byItself && firstEnding.code == 0) << firstEnding.code;
+    ASSERT_TRUE(secondEnding.byItself && secondEnding.code == 0) << secondEnding.code;
 
     CIni ini;
     ini.SetPath(path);

@@ -2,20 +2,22 @@
 
 #include "IniTestFiles.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <filesystem>
 #include <random>
 #include <string>
 
 namespace {
 
+namespace fs = std::filesystem;
 using settings_test::slurp;
 using settings_test::spill;
 
@@ -23,13 +25,13 @@ class Settings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir->isValid());
+        ASSERT_TRUE(dir.isValid());
         ini.SetPath(path);
     }
 
-    std::string file(const char* name) const { return dir->filePath(name).toStdString(); }
+    std::string file(const char* name) const { return dir.filePath(name); }
 
-    std::unique_ptr<QTemporaryDir> dir = settings_test::scratchDir();
+    testing_support::ScratchFolder dir{"vesper-settings-"};
     std::string path = file("config.ini");
     CIni ini;
 };
@@ -265,7 +267,7 @@ TEST_F(Settings, RandomFilesNeitherCrashNorLoseWhatIsWritten)
 
 TEST_F(Settings, UnusablePathsGiveDefaultsAndReportTheFailure)
 {
-    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);  // a folder where the file should be
+    ASSERT_TRUE(fs::create_directory(fs::u8path(path)));  // a folder where the file should be
     EXPECT_EQ(ini.ReadNumber("Global", "TABSel", 2), 2);
     EXPECT_TRUE(ini.LastReadFailed());
     EXPECT_FALSE(ini.LastError().empty());
@@ -281,7 +283,10 @@ TEST_F(Settings, UnusablePathsGiveDefaultsAndReportTheFailure)
 }
 
 // A disk that fills up in the middle of a write must leave the old file as
-// it was, and no half-written leftovers beside it.
+// it was, and no half-written leftovers beside it. Linux only: a limit on
+// the size of this process's files stands in for the full disk, and
+// Windows has no such limit.
+#ifndef _WIN32
 TEST_F(Settings, AFailedWriteKeepsTheOldFile)
 {
     const std::string before = "; mine\n[Global]\nTAB0=" + std::string(8000, 't') + "\nTABSel=1\n";
@@ -302,17 +307,19 @@ TEST_F(Settings, AFailedWriteKeepsTheOldFile)
     EXPECT_NE(ini.LastError(), "");
     EXPECT_EQ(slurp(path), before);
     EXPECT_EQ(ini.ReadNumber("Global", "TABSel", 0), 1);
-    EXPECT_EQ(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({"config.ini", "config.ini.lock"}));
+    EXPECT_EQ(settings_test::namesIn(dir.path()), std::vector<std::string>({"config.ini", "config.ini.lock"}));
 
     EXPECT_TRUE(ini.WriteText("Global", "TABSel", "2"));
     EXPECT_FALSE(ini.LastWriteFailed());
 }
+#endif
 
 TEST_F(Settings, AReadOnlyFileIsLeftAsItIs)
 {
     const std::string before = "[Global]\nTABSel=1\n";
     spill(path, before);
-    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    // On Windows this sets the file's read-only attribute.
+    fs::permissions(fs::u8path(path), fs::perms::owner_read | fs::perms::group_read);
 
     // Refused even for root, who could replace the file.
     EXPECT_FALSE(ini.WriteText("Global", "TABSel", "2"));
@@ -322,7 +329,10 @@ TEST_F(Settings, AReadOnlyFileIsLeftAsItIs)
 }
 
 // What cannot be read must not be replaced by a file holding only the one
-// key being written.
+// key being written. A FIFO is Linux's file that cannot be read; Windows
+// has none in its file system (tests/windows has its own case: a file
+// another program holds open for itself alone).
+#ifndef _WIN32
 TEST_F(Settings, AFileThatCannotBeReadIsNeverOverwritten)
 {
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
@@ -333,7 +343,11 @@ TEST_F(Settings, AFileThatCannotBeReadIsNeverOverwritten)
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
+#endif
 
+// Links and permission bits the POSIX way; tests/windows has the Windows
+// links and attributes.
+#ifndef _WIN32
 TEST_F(Settings, WritesThroughASymbolicLinkAndKeepsPermissions)
 {
     ASSERT_EQ(::mkdir(file("real").c_str(), 0755), 0);
@@ -361,5 +375,6 @@ TEST_F(Settings, WritesThroughASymbolicLinkAndKeepsPermissions)
     ASSERT_EQ(::lstat(dangling.c_str(), &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
 }
+#endif
 
 }  // namespace

@@ -8,12 +8,13 @@
 //       Waits for one byte on standard input, then stores Many/PREFIX0 ..
 //       Many/PREFIX<COUNT-1> with their numbers as values; exit 1 when a
 //       write fails.
+//
+// Plain C++ with standard input and output, so that it is built for Linux
+// and for Windows alike.
 
 #include "storage/Ini.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -21,14 +22,8 @@ namespace {
 
 bool report(char c)
 {
-    for (;;) {
-        const ssize_t n = ::write(STDOUT_FILENO, &c, 1);
-        if (n == 1)
-            return true;
-        if (n < 0 && errno == EINTR)
-            continue;
-        return false;
-    }
+    // Unbuffered in effect: the test counts each write as it is stored.
+    return std::fputc(c, stdout) != EOF && std::fflush(stdout) == 0;
 }
 
 }  // namespace
@@ -55,8 +50,7 @@ int main(int argc, char** argv)
     if (mode == "keys" && argc == 5) {
         const std::string prefix = argv[3];
         const int count = std::atoi(argv[4]);
-        char go = 0;
-        if (::read(STDIN_FILENO, &go, 1) != 1)
+        if (std::fgetc(stdin) == EOF)
             return 3;
         for (int i = 0; i < count; ++i) {
             if (!ini.WriteNumber("Many", (prefix + std::to_string(i)).c_str(), i))

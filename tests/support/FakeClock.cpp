@@ -1,28 +1,12 @@
 #include "FakeClock.h"
 
-#include "timevalue/CivilCalendar.h"
-
-#include <ctime>
+#include "TimeZone.h"
 
 namespace testing_support {
 
 platform::SystemTime FakeClock::localTime() const
 {
-    if (!processZone_)
-        return platform::FromLocalMs(utcMs_);
-    const time_t seconds = static_cast<time_t>(civil::floorDiv(utcMs_, 1000));
-    std::tm parts{};
-    localtime_r(&seconds, &parts);
-    platform::SystemTime t;
-    t.wYear = static_cast<std::uint16_t>(parts.tm_year + 1900);
-    t.wMonth = static_cast<std::uint16_t>(parts.tm_mon + 1);
-    t.wDay = static_cast<std::uint16_t>(parts.tm_mday);
-    t.wDayOfWeek = static_cast<std::uint16_t>(parts.tm_wday);
-    t.wHour = static_cast<std::uint16_t>(parts.tm_hour);
-    t.wMinute = static_cast<std::uint16_t>(parts.tm_min);
-    t.wSecond = static_cast<std::uint16_t>(parts.tm_sec);
-    t.wMilliseconds = static_cast<std::uint16_t>(civil::floorMod(utcMs_, 1000));
-    return t;
+    return processZone_ ? localTimeAt(utcMs_) : platform::FromLocalMs(utcMs_);
 }
 
 std::vector<std::int64_t> FakeClock::utcTimesOf(std::int64_t localMs) const

@@ -8,8 +8,8 @@ namespace testing_support {
 //
 // It keeps the real time and the time since boot; the local time follows
 // from the real time through a time zone. The zone is UTC unless the test
-// asks for the process's own (set TZ first), which brings summer time with
-// it.
+// asks for the process's own (see TimeZone.h), which brings summer time
+// with it.
 class FakeClock final : public platform::Clock {
 public:
     FakeClock() = default;
@@ -23,8 +23,8 @@ public:
     std::int64_t utcMs() const override { return utcMs_; }
     std::vector<std::int64_t> utcTimesOf(std::int64_t localMs) const override;
 
-    // From now on the local time follows the zone that TZ names; the local
-    // time stays what it was.
+    // From now on the local time follows the process's zone (TZ on Linux,
+    // the system's on Windows); the local time stays what it was.
     void useProcessZone();
 
     // Sets the date and time as a user or a time zone change would: the
