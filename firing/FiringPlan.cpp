@@ -173,7 +173,7 @@ FiringPlan::Tick FiringPlan::ClockTick()
     // never fires twice.
     // One whose day could not be asked about stays due until it can be.
     const bool due = (moment > lastSeenSecond_ || inConfiguredSecond || moment == unsureMoment_)
-        && moment != handledMoment_;
+        && moment != handledMoment_ && moment != firedMoment_;
     lastSeenSecond_ = nowSecond;
     if (unsureMoment_ != None && unsureMoment_ != moment)
         unsureMoment_ = None;
@@ -192,6 +192,7 @@ FiringPlan::Tick FiringPlan::ClockTick()
         }
         if (answer == Answer::Yes) {
             handledMoment_ = moment;
+            firedMoment_ = moment;
             tick.moment = momentTime;
             // Late in real time: the latest real time the moment had, which
             // is the second one where the clocks went back. A moment in the
@@ -293,7 +294,7 @@ std::int64_t FiringPlan::DueUnseen() const
     const std::int64_t moment = latestMoment(nowSecond, timeOfDay_);
     if (moment == unsureMoment_ && moment != handledMoment_)
         return Unreadable;
-    if ((moment <= lastSeenSecond_ && moment != nowSecond) || moment == handledMoment_)
+    if ((moment <= lastSeenSecond_ && moment != nowSecond) || moment == handledMoment_ || moment == firedMoment_)
         return None;
     if (dueAskedFor_ != moment) {
         const Answer answer = Ask(platform::FromLocalMs(moment * 1000));

@@ -172,6 +172,10 @@ private:
     // twice, and a local time that comes round twice as the clocks go back
     // fires once.
     std::int64_t handledMoment_ = None;
+    // The moment a tick last carried out or gave up. A click handled later
+    // in that same second marks the next moment handled, and must not make
+    // this one due again.
+    std::int64_t firedMoment_ = None;
     // A postponed action's deadline in time since boot, or None.
     std::int64_t postponedBootMs_ = None;
     // A due moment whose day could not be asked about yet, and when it was

@@ -356,7 +356,9 @@ void TimerModel::EndTrigger()
 
 void TimerModel::CarryOutNow()
 {
-    if (!IsRunning())
+    // A click that arrives after its warning closed (the action came, or
+    // the user stopped) is about an action that is no longer coming.
+    if (!IsRunning() || !warningOpen_)
         return;
     if (TriggerArmed()) {
         EndTrigger();
@@ -378,7 +380,7 @@ void TimerModel::CarryOutNow()
 
 void TimerModel::Postpone()
 {
-    if (!IsRunning())
+    if (!IsRunning() || !warningOpen_)
         return;
     if (TriggerArmed()) {
         // Ten minutes from the click for every kind: the program has ended,

@@ -584,6 +584,12 @@ TEST(ClockLoop, AfterTheMomentFiredTheRestOfItsSecondLooksToTheNextDay)
         EXPECT_EQ(loop.plan.MsUntilNextChange(), next.msLeft - WarningSchedule::DefaultLeadSeconds * 1000);
         // The warning still up for the action carried out goes away.
         EXPECT_EQ(loop.plan.Warning().change, WarningSchedule::Change::Close);
+
+        // The late click counts as tomorrow's action; the one just carried
+        // out does not come again in the rest of its second, nor later.
+        ASSERT_TRUE(loop.plan.CarryOutNow());
+        EXPECT_EQ(loop.run(5000), 0);
+        EXPECT_EQ(dateOf(loop.plan.Next().moment), "2026-12-17 23:00:00");
     }
 }
 

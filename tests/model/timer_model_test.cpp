@@ -124,6 +124,8 @@ TEST_F(TimerModelTest, ChangingAChoiceDropsThePostponementAndCarryOutNowConsumes
     EXPECT_EQ(timer().DisplayText(), "00:00:30.000");
 
     timer().Postpone();
+    tick(5701);  // the warning opens again half a minute ahead
+    ASSERT_TRUE(timer().IsWarningOpen());
     timer().CarryOutNow();
     EXPECT_EQ(power_.calls.size(), 1u);
     ASSERT_TRUE(timer().Start());
@@ -221,6 +223,24 @@ TEST_F(TimerModelTest, APlainStartThatArmsNothingIsNotArmedAgainAtTheNextLogin)
     ASSERT_TRUE(timer().Start());
     timer().ForgetArmingUnlessRunning();
     EXPECT_EQ(setting("Global", "Armed"), "1");
+}
+
+TEST_F(TimerModelTest, AClickThatArrivesAfterItsWarningClosedDoesNothing)
+{
+    clock_.set(2025, 12, 15, 22, 59, 59, 800);
+    withSettings("[Global]\nCurrentAction=0\nTABSel=0\nWarnSeconds=30\n[Daily]\nType=EveryDay\n");
+    open();
+    ASSERT_TRUE(timer().Start());
+    ASSERT_TRUE(timer().IsWarningOpen());
+    tick(3);
+    ASSERT_EQ(power_.calls.size(), 1u);
+    // 立即执行 and 推迟10分钟 queued behind the firing tick.
+    timer().CarryOutNow();
+    timer().Postpone();
+    tick(100);
+    EXPECT_EQ(power_.calls.size(), 1u);
+    EXPECT_FALSE(timer().Status().postponed);
+    EXPECT_EQ(statusLine(), "时钟模式 / clock: 关机 2025-12-16 23:00:00");
 }
 
 TEST_F(TimerModelTest, StatusLinesInEveryState)
