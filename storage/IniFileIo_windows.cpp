@@ -7,6 +7,8 @@
 #endif
 #include <windows.h>
 
+#include "platform/windows/WideText.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -16,13 +18,7 @@ namespace {
 
 std::wstring wide(const std::string& utf8)
 {
-    if (utf8.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(), n);
-    return result;
+    return platform::WideFromUtf8(utf8);
 }
 
 std::string describe(const std::string& what, const std::string& path, DWORD error)
