@@ -200,6 +200,12 @@ Parsed Parse(const QStringList& arguments)
                                 QStringLiteral("invalid countdown \"%1\": use H:MM:SS, MM:SS or minutes, "
                                                "up to 23:59:59")
                                     .arg(Shown(text))));
+        // Nothing left to count would act at once, before anyone could
+        // cancel: a slip for a few minutes, not a wish.
+        if (*length == QTime(0, 0, 0))
+            return Failure(Both(QStringLiteral("倒计时 “%1” 为零，动作会立即执行；请给出至少一秒").arg(Shown(text)),
+                                QStringLiteral("countdown \"%1\" is zero and would act at once: give at least one second")
+                                    .arg(Shown(text))));
         options.mode = CommandLineOptions::Mode::Countdown;
         options.time = *length;
     }

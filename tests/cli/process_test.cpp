@@ -180,6 +180,10 @@ TEST_F(ProcessTest, EachKindOfWrongInputExitsTwoAndLeavesTheSettingsAlone)
         {"--run-at-login", "yes"},
         {"--status", "--stop"},
         {"--login", "--start"},
+        // Zero would act at once, before anyone could cancel.
+        {"--countdown", "0", "--action", "poweroff", "--start"},
+        {"--countdown", "0:00", "--start"},
+        {"--countdown", "0:00:00"},
     };
     for (const QStringList& arguments : wrong) {
         const std::string what = arguments.join(QLatin1Char(' ')).toStdString();
