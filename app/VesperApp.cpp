@@ -64,14 +64,16 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv)
     return application;
 }
 
-// One line on standard error for a failed request; the usage follows when
-// the request itself was wrong.
+// One line on standard error for a failed request. A wrong request points
+// to --help rather than printing the usage: a script's log, or a terminal,
+// keeps the one line that matters in sight.
 int Report(const SingleInstance::Answer& answer)
 {
-    if (!answer.error.isEmpty())
-        CommandLine::Print(stderr, CommandLine::Line(answer.error) + QLatin1Char('\n'));
+    QString line = answer.error;
     if (answer.status == ExitBadRequest)
-        CommandLine::Print(stderr, CommandLine::Usage());
+        line = CommandLine::WithHelpHint(line);
+    if (!line.isEmpty())
+        CommandLine::Print(stderr, CommandLine::Line(line) + QLatin1Char('\n'));
     return answer.status;
 }
 

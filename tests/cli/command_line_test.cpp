@@ -163,6 +163,20 @@ TEST(CommandLine, EchoedValuesCannotBreakTheLineOrDriveTheTerminal)
     EXPECT_FALSE(parsed.error.contains(QLatin1Char('\n')));
     EXPECT_FALSE(parsed.error.contains(QChar(0x1b)));
     EXPECT_LT(parsed.error.size(), 300);
+    // Written out, so the user sees what was typed.
+    EXPECT_TRUE(parsed.error.contains(QStringLiteral("1\\n\\x1b[2J"))) << parsed.error.toStdString();
+
+    const CommandLine::Parsed unknown = CommandLine::Parse({QStringLiteral("--a\tb\u200ec")});
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_TRUE(unknown.error.contains(QStringLiteral("--a\\tb\\u200ec"))) << unknown.error.toStdString();
+}
+
+TEST(CommandLine, AWrongRequestsLineStaysOneLineAndPointsToHelp)
+{
+    const QString line = CommandLine::Line(CommandLine::WithHelpHint(QStringLiteral("unknown option --x\nmore")));
+    EXPECT_FALSE(line.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(line.startsWith(QStringLiteral("vesper: unknown option --x")));
+    EXPECT_TRUE(line.contains(QStringLiteral("vesper --help")));
 }
 
 TEST(CommandLine, FindsTheActionByWordIdOrName)

@@ -118,17 +118,17 @@ protected:
         return ended;
     }
 
-    // The standard error of a refusal: one line naming the fault, then the
-    // usage.
+    // The standard error of a refusal: one line naming the fault and
+    // pointing to --help, and nothing else.
     static void expectRefusal(const Ended& ended, const std::string& what)
     {
         ASSERT_TRUE(ended.ended) << what;
         EXPECT_EQ(ended.status, ExitBadRequest) << what;
         EXPECT_TRUE(ended.out.isEmpty()) << what;
-        const qsizetype lineEnd = ended.err.indexOf(QLatin1Char('\n'));
-        ASSERT_GT(lineEnd, 0) << what;
         EXPECT_TRUE(ended.err.startsWith(QStringLiteral("vesper: "))) << what << ": " << ended.err.toStdString();
-        EXPECT_EQ(ended.err.mid(lineEnd + 1), CommandLine::Usage()) << what << ": " << ended.err.toStdString();
+        EXPECT_TRUE(ended.err.endsWith(QLatin1Char('\n'))) << what << ": " << ended.err.toStdString();
+        EXPECT_EQ(ended.err.count(QLatin1Char('\n')), 1) << what << ": " << ended.err.toStdString();
+        EXPECT_TRUE(ended.err.contains(QStringLiteral("--help"))) << what << ": " << ended.err.toStdString();
     }
 
     QTemporaryDir runtime_;
@@ -190,6 +190,13 @@ TEST_F(ProcessTest, EachKindOfWrongInputExitsTwoAndLeavesTheSettingsAlone)
         expectRefusal(run(copy, arguments), what);
         EXPECT_EQ(copy.config(), config) << what;
     }
+    // The line names what was wrong, a line break in it written out.
+    const Ended unknown = run(copy, {"--bo\ngus"});
+    expectRefusal(unknown, "--bo\\ngus");
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("--bo\\ngus"))) << unknown.err.toStdString();
+    const Ended value = run(copy, {"--at", "23:00\n--start"});
+    expectRefusal(value, "--at 23:00\\n--start");
+    EXPECT_TRUE(value.err.contains(QStringLiteral("23:00\\n--start"))) << value.err.toStdString();
 }
 
 class ProcessWithLogindTest : public ProcessTest {
