@@ -178,6 +178,14 @@ int CVesperApp::Main(int& argc, char** argv)
         CommandLine::Print(stdout, answer.output);
         return Report(answer);
     }
+    if (parsed.options.loop == CommandLineOptions::Loop::Stop) {
+        // Nothing runs, so nothing is to be stopped; a window opened here
+        // would leave the script that asked waiting until someone closed it.
+        if (instance.HandOverOnly(arguments, answer) == SingleInstance::Claim::First)
+            return Report({ExitNotRunning, Both(QStringLiteral("Vesper 没有在运行，没有可停止的计时"),
+                                                QStringLiteral("Vesper is not running: there is no timer to stop"))});
+        return Report(answer);
+    }
     const SingleInstance::Claim claim = instance.HandOverOrReserve(arguments, answer);
     if (claim == SingleInstance::Claim::HandedOver)
         return Report(answer);

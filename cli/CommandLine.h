@@ -45,7 +45,7 @@ enum ExitStatus {
     ExitOk = 0,
     ExitFailed = 1,     // the request was fine but could not be carried out
     ExitBadRequest = 2, // a wrong option or value: nothing was done
-    ExitNotRunning = 3, // --status: no Vesper runs from this folder
+    ExitNotRunning = 3, // --status, --stop: no Vesper runs from this folder
 };
 
 namespace CommandLine {

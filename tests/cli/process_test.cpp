@@ -337,6 +337,30 @@ TEST_F(ProcessTest, StatusWithoutARunningVesperSaysSoAndStartsNothing)
     EXPECT_EQ(copy.config(), config);
 }
 
+// A script that stops a timer must not hang on a window nobody asked for.
+TEST_F(ProcessTest, StopWithoutARunningVesperSaysSoAndStartsNothing)
+{
+    const QByteArray config = "[Global]\nCurrentAction=5\n";
+    const Installation copy(config);
+    ASSERT_TRUE(copy.made());
+    for (const QStringList& arguments : {QStringList{"--stop"}, QStringList{"--countdown", "5", "--stop", "--show"}}) {
+        const std::string what = arguments.join(QLatin1Char(' ')).toStdString();
+        const Process process = launch(copy, arguments);
+        // A window would keep it running; the limit only bounds a failure.
+        ASSERT_TRUE(process->waitForFinished(20000)) << what;
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << what;
+        EXPECT_EQ(process->exitCode(), ExitNotRunning) << what;
+        const QString err = QString::fromLocal8Bit(process->readAllStandardError());
+        EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << what << ": " << err.toStdString();
+        EXPECT_TRUE(err.startsWith(QStringLiteral("vesper: "))) << what << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("not running"))) << what << ": " << err.toStdString();
+        EXPECT_EQ(copy.config(), config) << what;
+    }
+    // Nothing took the folder either: a start after it becomes the instance.
+    const Process next = launch(copy, {"--countdown", "0:30:00"});
+    EXPECT_TRUE(waitUntil([&] { return copy.configHas("CountdownTimeM=30"); }, 30000));
+}
+
 TEST_F(ProcessTest, WithNoDisplayAndNoRunningVesperOneLineAndExitOne)
 {
     const Installation copy("[Global]\n");
