@@ -11,6 +11,7 @@
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
 #include "platform/ExecutablePath.h"
+#include "platform/TerminationSignal.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -165,6 +166,9 @@ int CVesperApp::Main(int& argc, char** argv)
         return ExitOk;
     }
 
+    // From here on this may become the running timer: closing the terminal
+    // it was started from must not take the timer with it.
+    platform::outliveTerminal();
     Configure(platform::executablePath(), platform::pathSeparator());
     const QString folder = QString::fromStdString(Folder);
     SingleInstance instance(SingleInstance::ServerNameFor(folder), folder);

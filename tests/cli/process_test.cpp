@@ -16,11 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
 #include <csignal>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,10 +85,17 @@ protected:
         return launchProgram(copy.program(), arguments, changes);
     }
 
-    Process launchProgram(const QString& program, const QStringList& arguments, const Environment& changes = {})
+    // `inChild` runs in the child just before the program does; only what
+    // is safe after fork belongs there.
+    Process launchProgram(const QString& program, const QStringList& arguments, const Environment& changes = {},
+                          const std::function<void()>& inChild = {})
     {
         Process process(new QProcess);
-        process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process->setChildProcessModifier([inChild] {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (inChild)
+                inChild();
+        });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
@@ -440,6 +452,96 @@ TEST_F(ProcessWithLogindTest, StopFromAShellWithAnotherHomeAndRuntimeFolderStops
     EXPECT_FALSE(poweredOff(static_cast<int>(17000 - sinceStart.elapsed())))
         << mocks_.logindCalls().join(", ").toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// The terminal a user starts Vesper from, as a pseudo-terminal whose master
+// side the test holds: closing it is closing the terminal's window.
+class Terminal {
+public:
+    Terminal()
+    {
+        opened_ = openpty(&master_, &slave_, nullptr, nullptr, nullptr) == 0
+            // No other program the test starts may keep the terminal open.
+            && fcntl(master_, F_SETFD, FD_CLOEXEC) == 0 && fcntl(slave_, F_SETFD, FD_CLOEXEC) == 0;
+    }
+    ~Terminal()
+    {
+        closeSide(master_);
+        closeSide(slave_);
+    }
+
+    bool opened() const { return opened_; }
+
+    // Run in the child: a session of its own whose controlling terminal
+    // this is, reading and writing it, as a shell in a terminal window
+    // leaves a program it starts.
+    std::function<void()> asControllingTerminal() const
+    {
+        const int slave = slave_;
+        return [slave] {
+            setsid();
+            ioctl(slave, TIOCSCTTY, 0);
+            dup2(slave, STDIN_FILENO);
+            dup2(slave, STDOUT_FILENO);
+            dup2(slave, STDERR_FILENO);
+        };
+    }
+
+    // The child has its own copies; the test keeps only the master side.
+    void started() { closeSide(slave_); }
+    void close() { closeSide(master_); }
+
+private:
+    static void closeSide(int& fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    bool opened_ = false;
+};
+
+// A schedule armed from a terminal goes on when the terminal's window is
+// closed; the terminal's interrupt and quit keys end it as the system's
+// SIGTERM does, leaving the schedule armed for the next login and the
+// session's end on record.
+TEST_F(ProcessTest, AnInstanceOutlivesItsTerminalAndEndsCleanlyOnItsKeys)
+{
+    // Far enough ahead that nothing comes due during the test; the action
+    // does nothing anyway.
+    const QString at = QDateTime::currentDateTime().addSecs(2 * 3600).time().toString(QStringLiteral("HH:mm:ss"));
+    for (const int signal : {SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        const Installation copy("[Global]\nCurrentAction=5\nTABSel=0\n[Daily]\nType=EveryDay\n");
+        ASSERT_TRUE(copy.made());
+        Terminal terminal;
+        ASSERT_TRUE(terminal.opened());
+        const Process vesper =
+            launchProgram(copy.program(), {"--at", at, "--action", "none", "--start"}, {}, terminal.asControllingTerminal());
+        terminal.started();
+        ASSERT_TRUE(waitUntil([&] { return copy.configHas("Armed=1"); }, 30000));
+
+        terminal.close();
+        // The hang-up ends a process at once unless it is handled; the
+        // limit is how long the test gives it to show.
+        EXPECT_FALSE(waitUntil([&] { return vesper->state() == QProcess::NotRunning; }, 2000))
+            << "ended by the terminal's hang-up";
+        ASSERT_EQ(vesper->state(), QProcess::Running);
+        const Ended status = run(copy, {"--status"});
+        EXPECT_EQ(status.status, ExitOk) << status.err.toStdString();
+        EXPECT_TRUE(status.out.startsWith(QStringLiteral("时钟模式 / clock"))) << status.out.toStdString();
+        EXPECT_FALSE(copy.config().contains("SessionEndedAt="));
+
+        ::kill(static_cast<pid_t>(vesper->processId()), signal);
+        ASSERT_TRUE(vesper->waitForFinished(10000));
+        EXPECT_EQ(vesper->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(vesper->exitCode(), ExitOk);
+        EXPECT_TRUE(copy.configHas("Armed=1")) << copy.config().toStdString();
+        EXPECT_TRUE(copy.config().contains("SessionEndedAt=")) << copy.config().toStdString();
+    }
 }
 
 // The whole round: the login entry written from the command line, a clock
