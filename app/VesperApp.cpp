@@ -244,7 +244,9 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
         dialog.show();
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    SessionEnd::WatchExit([this] { ScheduleArming::SessionEnded(Settings, platform::localClock().localTime()); });
     loop.exec();
+    SessionEnd::EndOfRun();
     if (instance)
         instance->SetHandler(nullptr);
     return applied.status;
