@@ -171,7 +171,8 @@ TEST_F(BackgroundTest, TheSessionManagersWordToQuitEndsAtOnceLeavingTheScheduleA
 // record the end. A run that ended the ordinary way records nothing.
 TEST(SessionEndAtExit, AnExitInTheMiddleOfTheRunRecordsTheEndAndAnOrdinaryEndDoesNot)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The default style forks without running the program again, so the
+    // child writes where this test looks.
     testing_support::TempFolder folder;
     ASSERT_TRUE(folder.isValid());
     const std::string marker = folder.filePath("ended");
