@@ -184,7 +184,7 @@ bool TimerModel::Start(QString* why)
     // A countdown of nothing would act within a tick, before anyone could
     // cancel: it is nearly always a slip for a few minutes. An action put
     // off before still comes back as its own countdown.
-    if (countdown && length == TimerChoices::Hms{0, 0, 0} && !plan_.HasPostponed()) {
+    if (countdown && length == TimerChoices::Hms{0, 0, 0} && !plan_.PostponedAhead()) {
         const QString refusal = tr("倒计时为 0:00:00，动作会立即执行，没有开始计时：请设定至少一秒的时长。");
         lastRefusal_ = refusal;
         if (why)
