@@ -299,7 +299,8 @@ TEST_F(VesperLoopTest, ACountdownOfZeroDoesNotStartAndTheWindowSaysWhy)
     EXPECT_TRUE(dialog_->NoticeText().contains("0:00:00")) << dialog_->NoticeText().toStdString();
     EXPECT_TRUE(start()->isEnabled());
     EXPECT_FALSE(pause()->isEnabled());
-    EXPECT_TRUE(allTabsEnabled(true));
+    // Left free to set a length that can start.
+    EXPECT_TRUE(countdownPicker()->isEnabled());
     tick(50);
     EXPECT_TRUE(power_.calls.empty());
 }
