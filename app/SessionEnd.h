@@ -24,9 +24,9 @@ void Watch(QObject* context, std::function<void()> ending);
 
 // The display or the session manager going away ends the process from deep
 // inside Qt or libICE with exit(), with no event loop left to tell: from
-// here until EndOfRun, such an exit calls `ending` first. Called just before
-// the main loop runs, so that it runs before the statics made until then
-// are destroyed.
+// here until EndOfRun, such an exit calls `ending` first. Called once the
+// application object and the window exist, so that it runs before the
+// statics made until then are destroyed, and before anything is shown.
 void WatchExit(std::function<void()> ending);
 // The run ended the ordinary way; an exit from now on is no session's end.
 void EndOfRun();

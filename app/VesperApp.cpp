@@ -223,7 +223,9 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
             return CommandLineChoices::HandleRequest(core, arguments, face);
         });
     }
-    SessionEnd::Watch(&dialog, [this] { ScheduleArming::SessionEnded(Settings, platform::localClock().localTime()); });
+    const auto sessionEnded = [this] { ScheduleArming::SessionEnded(Settings, platform::localClock().localTime()); };
+    SessionEnd::Watch(&dialog, sessionEnded);
+    SessionEnd::WatchExit(sessionEnded);
     const bool login = options.request == CommandLineOptions::Request::Login;
     const SingleInstance::Answer applied =
         login ? SingleInstance::Answer{} : CommandLineChoices::Apply(core, options, face, false);
@@ -244,7 +246,6 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
         dialog.show();
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-    SessionEnd::WatchExit([this] { ScheduleArming::SessionEnded(Settings, platform::localClock().localTime()); });
     loop.exec();
     SessionEnd::EndOfRun();
     if (instance)

@@ -14,8 +14,11 @@ namespace platform {
 void watchTermination(QObject* context, std::function<void()> onTerminate);
 
 // A timer started from a terminal is meant to outlive it: the hang-up a
-// closing terminal sends is taken and dropped. Programs Vesper starts get
-// the default again, as a handler does not survive exec.
+// closing terminal sends is taken and dropped, and so is SIGPIPE, which a
+// message written to a pipe whose reader has gone (`vesper … | tee log` in
+// a closed terminal) would otherwise die of; the write fails instead.
+// Programs Vesper starts get the defaults again, as a handler does not
+// survive exec.
 void outliveTerminal();
 
 }  // namespace platform

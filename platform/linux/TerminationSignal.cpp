@@ -26,17 +26,18 @@ void OnSignal(int)
     errno = saved;
 }
 
-void OnHangUp(int) {}
+void Dropped(int) {}
 
 }  // namespace
 
 void outliveTerminal()
 {
     struct sigaction action {};
-    action.sa_handler = &OnHangUp;
+    action.sa_handler = &Dropped;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGHUP, &action, nullptr);
+    for (const int signal : {SIGHUP, SIGPIPE})
+        sigaction(signal, &action, nullptr);
 }
 
 void watchTermination(QObject* context, std::function<void()> onTerminate)

@@ -63,12 +63,21 @@ TEST_F(SessionBlackBox, TheDisplayGoingAwayRecordsTheSessionsEndAndKeepsTheSched
                            QStringLiteral("--start")});
     ASSERT_TRUE(vesper.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] { return configHas("Armed=1"); }, 30000)) << config().toStdString();
+    // Up and answering, past its start-up, as a desktop's programs are when
+    // the session goes.
+    QProcess status;
+    status.setProcessEnvironment(env);
+    status.start(program, {QStringLiteral("--status")});
+    ASSERT_TRUE(status.waitForFinished(30000));
+    ASSERT_EQ(status.exitCode(), 0) << status.readAllStandardError().toStdString();
     ASSERT_FALSE(config().contains("SessionEndedAt="));
 
     x.stop();
     ASSERT_TRUE(waitUntil([&] { return vesper.state() == QProcess::NotRunning; }, 30000));
-    EXPECT_TRUE(configHas("Armed=1")) << config().toStdString();
-    EXPECT_TRUE(config().contains("SessionEndedAt=")) << config().toStdString();
+    const std::string how = (vesper.exitStatus() == QProcess::NormalExit ? "exit " : "signal ")
+        + std::to_string(vesper.exitCode()) + ": " + vesper.readAllStandardError().toStdString();
+    EXPECT_TRUE(configHas("Armed=1")) << config().toStdString() << how;
+    EXPECT_TRUE(config().contains("SessionEndedAt=")) << config().toStdString() << how;
 }
 
 }  // namespace

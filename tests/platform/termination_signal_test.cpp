@@ -27,13 +27,14 @@ TEST(TerminationSignal, EachSignalThatAsksToEndCallsTheHandlerOnTheEventLoop)
     }
 }
 
-TEST(TerminationSignal, AHangUpIsDroppedOnceTheProgramMeansToOutliveItsTerminal)
+TEST(TerminationSignal, AHangUpOrABrokenPipeIsDroppedOnceTheProgramMeansToOutliveItsTerminal)
 {
     QObject context;
     int calls = 0;
     platform::watchTermination(&context, [&calls] { ++calls; });
     platform::outliveTerminal();
     ASSERT_EQ(std::raise(SIGHUP), 0);
+    ASSERT_EQ(std::raise(SIGPIPE), 0);
     QCoreApplication::processEvents();
     // Still here, and nothing was told to end.
     EXPECT_EQ(calls, 0);
