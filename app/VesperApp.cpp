@@ -11,6 +11,7 @@
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
 #include "platform/ExecutablePath.h"
+#include "platform/TerminationSignal.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -64,14 +65,16 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv)
     return application;
 }
 
-// One line on standard error for a failed request; the usage follows when
-// the request itself was wrong.
+// One line on standard error for a failed request. A wrong request points
+// to --help rather than printing the usage: a script's log, or a terminal,
+// keeps the one line that matters in sight.
 int Report(const SingleInstance::Answer& answer)
 {
-    if (!answer.error.isEmpty())
-        CommandLine::Print(stderr, CommandLine::Line(answer.error) + QLatin1Char('\n'));
+    QString line = answer.error;
     if (answer.status == ExitBadRequest)
-        CommandLine::Print(stderr, CommandLine::Usage());
+        line = CommandLine::WithHelpHint(line);
+    if (!line.isEmpty())
+        CommandLine::Print(stderr, CommandLine::Line(line) + QLatin1Char('\n'));
     return answer.status;
 }
 
@@ -163,6 +166,9 @@ int CVesperApp::Main(int& argc, char** argv)
         return ExitOk;
     }
 
+    // From here on this may become the running timer: closing the terminal
+    // it was started from must not take the timer with it.
+    platform::outliveTerminal();
     Configure(platform::executablePath(), platform::pathSeparator());
     const QString folder = QString::fromStdString(Folder);
     SingleInstance instance(SingleInstance::ServerNameFor(folder), folder);
@@ -174,6 +180,14 @@ int CVesperApp::Main(int& argc, char** argv)
             return ExitNotRunning;
         }
         CommandLine::Print(stdout, answer.output);
+        return Report(answer);
+    }
+    if (parsed.options.loop == CommandLineOptions::Loop::Stop) {
+        // Nothing runs, so nothing is to be stopped; a window opened here
+        // would leave the script that asked waiting until someone closed it.
+        if (instance.HandOverOnly(arguments, answer) == SingleInstance::Claim::First)
+            return Report({ExitNotRunning, Both(QStringLiteral("Vesper 没有在运行，没有可停止的计时"),
+                                                QStringLiteral("Vesper is not running: there is no timer to stop"))});
         return Report(answer);
     }
     const SingleInstance::Claim claim = instance.HandOverOrReserve(arguments, answer);
@@ -209,7 +223,9 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
             return CommandLineChoices::HandleRequest(core, arguments, face);
         });
     }
-    SessionEnd::Watch(&dialog, [this] { ScheduleArming::SessionEnded(Settings, platform::localClock().localTime()); });
+    const auto sessionEnded = [this] { ScheduleArming::SessionEnded(Settings, platform::localClock().localTime()); };
+    SessionEnd::Watch(&dialog, sessionEnded);
+    SessionEnd::WatchExit(sessionEnded);
     const bool login = options.request == CommandLineOptions::Request::Login;
     const SingleInstance::Answer applied =
         login ? SingleInstance::Answer{} : CommandLineChoices::Apply(core, options, face, false);
@@ -231,6 +247,7 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
     loop.exec();
+    SessionEnd::EndOfRun();
     if (instance)
         instance->SetHandler(nullptr);
     return applied.status;

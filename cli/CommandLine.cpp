@@ -15,12 +15,32 @@ namespace {
 const char* const ActionWords[] = {"poweroff", "restart", "logoff", "hibernate", "suspend", "none"};
 
 // A value the user (or another process) wrote, fit to be echoed on one
-// line: control characters could break the line or drive the terminal.
+// line: control characters could break the line or drive the terminal, so
+// they are written as escapes, which also shows the user what was typed.
 QString Shown(const QString& text)
 {
     QString shown;
-    for (const QChar c : text)
-        shown += c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ? QChar(u'?') : c;
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format) {
+            shown += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'\n':
+            shown += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            shown += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            shown += QStringLiteral("\\t");
+            break;
+        default:
+            shown += c.unicode() < 0x100 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                         : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            break;
+        }
+    }
     if (shown.size() > 60)
         shown = shown.left(60) + QStringLiteral("…");
     return shown;
@@ -57,7 +77,17 @@ QString Both(const QString& chinese, const QString& english)
 
 QString Line(const QString& message)
 {
-    return QStringLiteral("vesper: ") + message;
+    QString line = QStringLiteral("vesper: ") + message;
+    // Whatever the message carries, it stays one line.
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return line;
+}
+
+QString WithHelpHint(const QString& message)
+{
+    const QString hint = Both(QStringLiteral("用法见 vesper --help"), QStringLiteral("see vesper --help"));
+    return message.isEmpty() ? hint : message + QStringLiteral(" (") + hint + QLatin1Char(')');
 }
 
 void Print(std::FILE* stream, const QString& text)
@@ -199,6 +229,12 @@ Parsed Parse(const QStringList& arguments)
                                     .arg(Shown(text)),
                                 QStringLiteral("invalid countdown \"%1\": use H:MM:SS, MM:SS or minutes, "
                                                "up to 23:59:59")
+                                    .arg(Shown(text))));
+        // Nothing left to count would act at once, before anyone could
+        // cancel: a slip for a few minutes, not a wish.
+        if (*length == QTime(0, 0, 0))
+            return Failure(Both(QStringLiteral("倒计时 “%1” 为零，动作会立即执行；请给出至少一秒").arg(Shown(text)),
+                                QStringLiteral("countdown \"%1\" is zero and would act at once: give at least one second")
                                     .arg(Shown(text))));
         options.mode = CommandLineOptions::Mode::Countdown;
         options.time = *length;

@@ -45,7 +45,7 @@ enum ExitStatus {
     ExitOk = 0,
     ExitFailed = 1,     // the request was fine but could not be carried out
     ExitBadRequest = 2, // a wrong option or value: nothing was done
-    ExitNotRunning = 3, // --status: no Vesper runs from this folder
+    ExitNotRunning = 3, // --status, --stop: no Vesper runs from this folder
 };
 
 namespace CommandLine {
@@ -86,6 +86,8 @@ QString Both(const QString& chinese, const QString& english);
 // Prefixes a message with the program's name, as every line Vesper writes
 // to the terminal is.
 QString Line(const QString& message);
+// A wrong request's message with the pointer to --help, on the same line.
+QString WithHelpHint(const QString& message);
 
 // Writes text to a terminal stream in the system's encoding, at once.
 void Print(std::FILE* stream, const QString& text);

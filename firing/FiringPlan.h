@@ -96,6 +96,8 @@ public:
     std::string StartPostponed();
     // Whether a postponed action is pending, running or not.
     bool HasPostponed() const { return postponedBootMs_ != None; }
+    // A put-off action whose moment is still to come: Start brings it back.
+    bool PostponedAhead() const { return postponedBootMs_ != None && postponedBootMs_ > clock_.sinceBootMs(); }
     // What the user set changed: an action put off under the old setting
     // is not carried out under the new one.
     void DropPostponed() { postponedBootMs_ = None; }

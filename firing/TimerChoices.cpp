@@ -95,13 +95,15 @@ void TimerChoices::Read()
     if (!times.isEmpty())
         problems_ << tr("无效的时间：%1，已改用最接近的有效值。").arg(times.join(QStringLiteral("，")));
 
-    // A lead that is no number at all keeps the default: a garbled setting
-    // must not quietly take the warning away.
+    // A lead that is no number at all, or less than none, keeps the
+    // default: a garbled setting must not quietly take the warning away.
+    // Only 0 turns it off, and only when written so.
     bool leadIsNumber = false;
     const long long lead =
         QString::fromStdString(settings_.ReadText(Section, "WarnSeconds")).trimmed().toLongLong(&leadIsNumber);
-    warnSeconds_ = leadIsNumber ? static_cast<int>(std::clamp<long long>(lead, 0, WarningSchedule::MaxLeadSeconds))
-                                : WarningSchedule::DefaultLeadSeconds;
+    warnSeconds_ = leadIsNumber && lead >= 0
+                       ? static_cast<int>(std::min<long long>(lead, WarningSchedule::MaxLeadSeconds))
+                       : WarningSchedule::DefaultLeadSeconds;
     if (const QString odd = oddNumber(settings_, "WarnSeconds", 0, WarningSchedule::MaxLeadSeconds); !odd.isEmpty())
         problems_ << tr("无效的提前提醒秒数：%1，已改用 %2 秒。").arg(odd).arg(warnSeconds_);
     if (const QString odd = oddNumber(settings_, "TABSel", 0, 3); !odd.isEmpty())

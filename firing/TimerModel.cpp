@@ -181,6 +181,19 @@ bool TimerModel::Start(QString* why)
 
     const bool countdown = kind == TimerChoices::Kind::Countdown;
     const TimerChoices::Hms length = choices_.CountdownLength();
+    // A countdown of nothing would act within a tick, before anyone could
+    // cancel: it is nearly always a slip for a few minutes. An action put
+    // off before still comes back as its own countdown.
+    if (countdown && length == TimerChoices::Hms{0, 0, 0} && !plan_.PostponedAhead()) {
+        const QString refusal = tr("倒计时为 0:00:00，动作会立即执行，没有开始计时：请设定至少一秒的时长。");
+        lastRefusal_ = refusal;
+        if (why)
+            *why = refusal;
+        if (IsRunning())
+            Stop();
+        ReportStatus();
+        return false;
+    }
     const TimerChoices::Hms time = choices_.TimeOfDay();
     plan_.SetTimeOfDay(time.hours, time.minutes, time.seconds);
     plan_.SetLeadSeconds(choices_.WarnSeconds());

@@ -26,7 +26,19 @@ void OnSignal(int)
     errno = saved;
 }
 
+void Dropped(int) {}
+
 }  // namespace
+
+void outliveTerminal()
+{
+    struct sigaction action {};
+    action.sa_handler = &Dropped;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGHUP, SIGPIPE})
+        sigaction(signal, &action, nullptr);
+}
 
 void watchTermination(QObject* context, std::function<void()> onTerminate)
 {
@@ -46,7 +58,8 @@ void watchTermination(QObject* context, std::function<void()> onTerminate)
     action.sa_handler = &OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGTERM, SIGINT, SIGQUIT})
+        sigaction(signal, &action, nullptr);
 }
 
 }  // namespace platform

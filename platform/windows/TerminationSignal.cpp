@@ -9,4 +9,9 @@ void watchTermination(QObject*, std::function<void()>)
     // session-manager signals; there is no SIGTERM to catch.
 }
 
+void outliveTerminal()
+{
+    // A program of the window subsystem has no terminal to lose.
+}
+
 }  // namespace platform

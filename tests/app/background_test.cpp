@@ -15,11 +15,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -135,6 +140,63 @@ TEST_F(BackgroundTest, TheEndOfTheSessionLeavesTheScheduleArmedAndTheNextLoginAr
     clock_.set(2025, 12, 16, 22, 59, 59);
     tick(20);
     EXPECT_EQ(power_.calls, std::vector<std::string>{"powerOff"});
+}
+
+// The session manager's "die" reaches Qt's application object as a Quit
+// event; closing the windows for it would ask the user the close question
+// and could stop the schedule.
+TEST_F(BackgroundTest, TheSessionManagersWordToQuitEndsAtOnceLeavingTheScheduleArmedAndOnRecord)
+{
+    withInstalledActions();
+    withSettings(ClockAtElevenPm);
+    open();
+    start()->click();
+    ASSERT_EQ(armed(), "1");
+    int ended = 0;
+    SessionEnd::Watch(dialog_.get(), [&ended] { ++ended; });
+
+    answerCloseQuestion(CloseQuestion::Quit);
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    QTest::qWait(0);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(SessionEnd::IsEnding());
+    EXPECT_FALSE(asked_);
+    EXPECT_TRUE(dialog_->IsLoopRunning());
+    EXPECT_EQ(armed(), "1");
+}
+
+// Qt ends the process with exit() when the X server goes away, and libICE
+// does when the session manager does: only an exit handler is left to
+// record the end. A run that ended the ordinary way records nothing.
+TEST(SessionEndAtExit, AnExitInTheMiddleOfTheRunRecordsTheEndAndAnOrdinaryEndDoesNot)
+{
+    // The default style forks without running the program again, so the
+    // child writes where this test looks.
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string marker = folder.filePath("ended");
+    const auto record = [marker] {
+        if (std::FILE* file = std::fopen(marker.c_str(), "w"))
+            std::fclose(file);
+    };
+    EXPECT_EXIT(
+        {
+            SessionEnd::WatchExit(record);
+            std::exit(1);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(marker)));
+    QFile::remove(QString::fromStdString(marker));
+
+    EXPECT_EXIT(
+        {
+            SessionEnd::WatchExit(record);
+            SessionEnd::EndOfRun();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
 }
 
 TEST_F(BackgroundTest, ALoginArmsNeitherACountdownNorAStoppedScheduleNorAMomentThatPassedWhileOff)

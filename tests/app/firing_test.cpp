@@ -268,7 +268,7 @@ TEST_F(FiringTest, TheWarningsLeadComesFromTheSettingsAndIsKeptInRange)
         {"WarnSeconds=0\n", 0, false},
         {"WarnSeconds=3600\n", 3600, false},
         {"WarnSeconds=5000\n", 3600, true},
-        {"WarnSeconds=-4\n", 0, true},
+        {"WarnSeconds=-4\n", 30, true},
         {"WarnSeconds=soon\n", 30, true},
     };
     for (const Case& c : cases) {

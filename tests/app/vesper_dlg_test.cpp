@@ -142,7 +142,7 @@ TEST_F(VesperDlgTest, SwitchingTheModeSetsPickersTabsAndTheStoredMode)
 TEST_F(VesperDlgTest, EnterAndEscapeNeitherCloseTheWindowNorPressAButton)
 {
     withInstalledActions();
-    withSettings("[Global]\nisCountdown=1\nCountdownTimeM=0\n");
+    withSettings("[Global]\nisCountdown=1\nCountdownTimeM=0\nCountdownTimeS=1\n");
     open().show();
     for (QWidget* target : {static_cast<QWidget*>(dialog_.get()), static_cast<QWidget*>(start()),
                             static_cast<QWidget*>(countdownPicker())}) {
@@ -170,11 +170,11 @@ TEST_F(VesperDlgTest, AnActionDatabaseWithoutItsTableIsToldAndTheWindowStillWork
         db.Open(folder_.filePath("d.db3"));
         db.Query("create table something (x text)").Release();
     }
-    withSettings("[Global]\nisCountdown=1\nCountdownTimeM=0\n");
+    withSettings("[Global]\nisCountdown=1\nCountdownTimeM=0\nCountdownTimeS=1\n");
     open();
     EXPECT_TRUE(dialog_->NoticeText().contains("d.db3"));
     QTest::mouseClick(start(), Qt::LeftButton);
-    tick();
+    tick(10);
     EXPECT_TRUE(power_.calls.empty());
     EXPECT_TRUE(start()->isEnabled());
 }
@@ -290,19 +290,19 @@ protected:
     }
 };
 
-TEST_F(VesperLoopTest, CountdownOfZeroFiresOnTheFirstTick)
+// Zero would power off within a tick, before Pause could be reached.
+TEST_F(VesperLoopTest, ACountdownOfZeroDoesNotStartAndTheWindowSaysWhy)
 {
     countdownOf("0", "0");
     QTest::mouseClick(start(), Qt::LeftButton);
-    EXPECT_FALSE(display()->isHidden());
-    EXPECT_EQ(display()->ShownText(), "00:00:00.000");
-    EXPECT_TRUE(dialog_->IsLoopRunning());
-    tick();
-    EXPECT_EQ(power_.calls, std::vector<std::string>{"powerOff"});
     EXPECT_FALSE(dialog_->IsLoopRunning());
+    EXPECT_TRUE(dialog_->NoticeText().contains("0:00:00")) << dialog_->NoticeText().toStdString();
     EXPECT_TRUE(start()->isEnabled());
     EXPECT_FALSE(pause()->isEnabled());
-    EXPECT_EQ(display()->ShownText(), "00:00:00.000");
+    // Left free to set a length that can start.
+    EXPECT_TRUE(countdownPicker()->isEnabled());
+    tick(50);
+    EXPECT_TRUE(power_.calls.empty());
 }
 
 TEST_F(VesperLoopTest, CountdownOfOneSecondFiresOnTheTenthTickWithForce)
@@ -418,10 +418,10 @@ TEST_F(VesperLoopTest, TheBoxesFollowTheirStateHoweverItChanged)
 
 TEST_F(VesperLoopTest, AFailedActionIsToldAndTheWindowGoesOn)
 {
-    countdownOf("0", "0");
+    countdownOf("0", "1");
     power_.failWith = "not allowed";
     QTest::mouseClick(start(), Qt::LeftButton);
-    tick();
+    tick(10);
     EXPECT_TRUE(dialog_->NoticeText().contains("not allowed"));
     EXPECT_TRUE(start()->isEnabled());
 }
@@ -435,15 +435,15 @@ TEST_F(VesperLoopTest, ProgramsAreStartedAndIdleEntriesDoNothing)
         // Ids 6 to 8 carry nothing out; programs have ids from 9 on.
         db.Query("insert into action (id, aname, run) values (9, 'editor', '/usr/bin/my editor')").Release();
     }
-    withSettings("[Global]\nisCountdown=1\nCountdownTimeM=0\nCurrentAction=6\n");
+    withSettings("[Global]\nisCountdown=1\nCountdownTimeM=0\nCountdownTimeS=1\nCurrentAction=6\n");
     open();
     QTest::mouseClick(start(), Qt::LeftButton);
-    tick();
+    tick(10);
     EXPECT_EQ(launcher_.started, std::vector<std::string>{"/usr/bin/my editor"});
 
     actions()->setCurrentIndex(5);
     QTest::mouseClick(start(), Qt::LeftButton);
-    tick();
+    tick(10);
     EXPECT_TRUE(power_.calls.empty());
     EXPECT_EQ(launcher_.started.size(), 1u);
 }
@@ -452,7 +452,7 @@ TEST_F(VesperLoopTest, AProgramAddedThroughTheWindowIsStartedWhenTheCountdownEnd
 {
     // Ids 7 and 8 carry nothing out: the installed table must hand the
     // first added program an id above them.
-    countdownOf("0", "0");
+    countdownOf("0", "1");
     const QString program = folder_.file("backup job.sh");
     ASSERT_TRUE(folder_.write("backup job.sh", "#!/bin/sh\n"));
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
@@ -462,16 +462,16 @@ TEST_F(VesperLoopTest, AProgramAddedThroughTheWindowIsStartedWhenTheCountdownEnd
 
     actions()->setCurrentIndex(6);
     QTest::mouseClick(start(), Qt::LeftButton);
-    tick();
+    tick(10);
     EXPECT_EQ(launcher_.started, std::vector<std::string>{program.toStdString()});
     EXPECT_TRUE(power_.calls.empty());
 }
 
 TEST_F(VesperLoopTest, NoSelectedEntryCarriesNothingOutAndSaysSo)
 {
-    countdownOf("0", "0", "CurrentAction=40\n");
+    countdownOf("0", "1", "CurrentAction=40\n");
     QTest::mouseClick(start(), Qt::LeftButton);
-    tick();
+    tick(10);
     EXPECT_TRUE(power_.calls.empty());
     EXPECT_FALSE(dialog_->NoticeText().isEmpty());
     EXPECT_TRUE(start()->isEnabled());

@@ -53,7 +53,11 @@ public:
         return true;
     }
 
-    ~XServer()
+    ~XServer() { stop(); }
+
+    // The server goes away, as when the user's X session ends under the
+    // programs on it.
+    void stop()
     {
         server_.kill();
         server_.waitForFinished(5000);

@@ -34,7 +34,7 @@ TEST(CommandLine, ReadsEveryDocumentedChoice)
          Options::Window::Keep},
         {"--countdown=23:59:59 --stop --hide", Options::Mode::Countdown, QTime(23, 59, 59), "", std::nullopt,
          Options::Loop::Stop, Options::Window::Hide},
-        {"--countdown 0", Options::Mode::Countdown, QTime(0, 0, 0), "", std::nullopt, Options::Loop::Keep,
+        {"--countdown 0:01", Options::Mode::Countdown, QTime(0, 0, 1), "", std::nullopt, Options::Loop::Keep,
          Options::Window::Keep},
         {"--at 7:05", Options::Mode::Clock, QTime(7, 5, 0), "", std::nullopt, Options::Loop::Keep,
          Options::Window::Keep},
@@ -114,6 +114,11 @@ TEST(CommandLine, RefusesWithOneLineThatNamesTheFault)
         {{"--countdown", "1:2"}, "1:2"},
         {{"--countdown", "-5"}, "-5"},
         {{"--countdown", "1:00:00:00"}, "1:00:00:00"},
+        // Zero would act at once: a slip for a few minutes.
+        {{"--countdown", "0"}, "\"0\""},
+        {{"--countdown", "0:00"}, "0:00"},
+        {{"--countdown", "0:00:00"}, "0:00:00"},
+        {{"--countdown", "00:00:00"}, "00:00:00"},
         {{"--countdown", "４５"}, "４５"},
         {{"--countdown", " 45"}, " 45"},
         {{"--at", "24:00"}, "24:00"},
@@ -158,6 +163,20 @@ TEST(CommandLine, EchoedValuesCannotBreakTheLineOrDriveTheTerminal)
     EXPECT_FALSE(parsed.error.contains(QLatin1Char('\n')));
     EXPECT_FALSE(parsed.error.contains(QChar(0x1b)));
     EXPECT_LT(parsed.error.size(), 300);
+    // Written out, so the user sees what was typed.
+    EXPECT_TRUE(parsed.error.contains(QStringLiteral("1\\n\\x1b[2J"))) << parsed.error.toStdString();
+
+    const CommandLine::Parsed unknown = CommandLine::Parse({QStringLiteral("--a\tb\u200ec")});
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_TRUE(unknown.error.contains(QStringLiteral("--a\\tb\\u200ec"))) << unknown.error.toStdString();
+}
+
+TEST(CommandLine, AWrongRequestsLineStaysOneLineAndPointsToHelp)
+{
+    const QString line = CommandLine::Line(CommandLine::WithHelpHint(QStringLiteral("unknown option --x\nmore")));
+    EXPECT_FALSE(line.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(line.startsWith(QStringLiteral("vesper: unknown option --x")));
+    EXPECT_TRUE(line.contains(QStringLiteral("vesper --help")));
 }
 
 TEST(CommandLine, FindsTheActionByWordIdOrName)

@@ -16,11 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
 #include <csignal>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,10 +85,17 @@ protected:
         return launchProgram(copy.program(), arguments, changes);
     }
 
-    Process launchProgram(const QString& program, const QStringList& arguments, const Environment& changes = {})
+    // `inChild` runs in the child just before the program does; only what
+    // is safe after fork belongs there.
+    Process launchProgram(const QString& program, const QStringList& arguments, const Environment& changes = {},
+                          const std::function<void()>& inChild = {})
     {
         Process process(new QProcess);
-        process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process->setChildProcessModifier([inChild] {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (inChild)
+                inChild();
+        });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
@@ -118,17 +130,17 @@ protected:
         return ended;
     }
 
-    // The standard error of a refusal: one line naming the fault, then the
-    // usage.
+    // The standard error of a refusal: one line naming the fault and
+    // pointing to --help, and nothing else.
     static void expectRefusal(const Ended& ended, const std::string& what)
     {
         ASSERT_TRUE(ended.ended) << what;
         EXPECT_EQ(ended.status, ExitBadRequest) << what;
         EXPECT_TRUE(ended.out.isEmpty()) << what;
-        const qsizetype lineEnd = ended.err.indexOf(QLatin1Char('\n'));
-        ASSERT_GT(lineEnd, 0) << what;
         EXPECT_TRUE(ended.err.startsWith(QStringLiteral("vesper: "))) << what << ": " << ended.err.toStdString();
-        EXPECT_EQ(ended.err.mid(lineEnd + 1), CommandLine::Usage()) << what << ": " << ended.err.toStdString();
+        EXPECT_TRUE(ended.err.endsWith(QLatin1Char('\n'))) << what << ": " << ended.err.toStdString();
+        EXPECT_EQ(ended.err.count(QLatin1Char('\n')), 1) << what << ": " << ended.err.toStdString();
+        EXPECT_TRUE(ended.err.contains(QStringLiteral("--help"))) << what << ": " << ended.err.toStdString();
     }
 
     QTemporaryDir runtime_;
@@ -180,12 +192,23 @@ TEST_F(ProcessTest, EachKindOfWrongInputExitsTwoAndLeavesTheSettingsAlone)
         {"--run-at-login", "yes"},
         {"--status", "--stop"},
         {"--login", "--start"},
+        // Zero would act at once, before anyone could cancel.
+        {"--countdown", "0", "--action", "poweroff", "--start"},
+        {"--countdown", "0:00", "--start"},
+        {"--countdown", "0:00:00"},
     };
     for (const QStringList& arguments : wrong) {
         const std::string what = arguments.join(QLatin1Char(' ')).toStdString();
         expectRefusal(run(copy, arguments), what);
         EXPECT_EQ(copy.config(), config) << what;
     }
+    // The line names what was wrong, a line break in it written out.
+    const Ended unknown = run(copy, {"--bo\ngus"});
+    expectRefusal(unknown, "--bo\\ngus");
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("--bo\\ngus"))) << unknown.err.toStdString();
+    const Ended value = run(copy, {"--at", "23:00\n--start"});
+    expectRefusal(value, "--at 23:00\\n--start");
+    EXPECT_TRUE(value.err.contains(QStringLiteral("23:00\\n--start"))) << value.err.toStdString();
 }
 
 class ProcessWithLogindTest : public ProcessTest {
@@ -326,6 +349,30 @@ TEST_F(ProcessTest, StatusWithoutARunningVesperSaysSoAndStartsNothing)
     EXPECT_EQ(copy.config(), config);
 }
 
+// A script that stops a timer must not hang on a window nobody asked for.
+TEST_F(ProcessTest, StopWithoutARunningVesperSaysSoAndStartsNothing)
+{
+    const QByteArray config = "[Global]\nCurrentAction=5\n";
+    const Installation copy(config);
+    ASSERT_TRUE(copy.made());
+    for (const QStringList& arguments : {QStringList{"--stop"}, QStringList{"--countdown", "5", "--stop", "--show"}}) {
+        const std::string what = arguments.join(QLatin1Char(' ')).toStdString();
+        const Process process = launch(copy, arguments);
+        // A window would keep it running; the limit only bounds a failure.
+        ASSERT_TRUE(process->waitForFinished(20000)) << what;
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << what;
+        EXPECT_EQ(process->exitCode(), ExitNotRunning) << what;
+        const QString err = QString::fromLocal8Bit(process->readAllStandardError());
+        EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << what << ": " << err.toStdString();
+        EXPECT_TRUE(err.startsWith(QStringLiteral("vesper: "))) << what << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("not running"))) << what << ": " << err.toStdString();
+        EXPECT_EQ(copy.config(), config) << what;
+    }
+    // Nothing took the folder either: a start after it becomes the instance.
+    const Process next = launch(copy, {"--countdown", "0:30:00"});
+    EXPECT_TRUE(waitUntil([&] { return copy.configHas("CountdownTimeM=30"); }, 30000));
+}
+
 TEST_F(ProcessTest, WithNoDisplayAndNoRunningVesperOneLineAndExitOne)
 {
     const Installation copy("[Global]\n");
@@ -405,6 +452,96 @@ TEST_F(ProcessWithLogindTest, StopFromAShellWithAnotherHomeAndRuntimeFolderStops
     EXPECT_FALSE(poweredOff(static_cast<int>(17000 - sinceStart.elapsed())))
         << mocks_.logindCalls().join(", ").toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// The terminal a user starts Vesper from, as a pseudo-terminal whose master
+// side the test holds: closing it is closing the terminal's window.
+class Terminal {
+public:
+    Terminal()
+    {
+        opened_ = openpty(&master_, &slave_, nullptr, nullptr, nullptr) == 0
+            // No other program the test starts may keep the terminal open.
+            && fcntl(master_, F_SETFD, FD_CLOEXEC) == 0 && fcntl(slave_, F_SETFD, FD_CLOEXEC) == 0;
+    }
+    ~Terminal()
+    {
+        closeSide(master_);
+        closeSide(slave_);
+    }
+
+    bool opened() const { return opened_; }
+
+    // Run in the child: a session of its own whose controlling terminal
+    // this is, reading and writing it, as a shell in a terminal window
+    // leaves a program it starts.
+    std::function<void()> asControllingTerminal() const
+    {
+        const int slave = slave_;
+        return [slave] {
+            setsid();
+            ioctl(slave, TIOCSCTTY, 0);
+            dup2(slave, STDIN_FILENO);
+            dup2(slave, STDOUT_FILENO);
+            dup2(slave, STDERR_FILENO);
+        };
+    }
+
+    // The child has its own copies; the test keeps only the master side.
+    void started() { closeSide(slave_); }
+    void close() { closeSide(master_); }
+
+private:
+    static void closeSide(int& fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    bool opened_ = false;
+};
+
+// A schedule armed from a terminal goes on when the terminal's window is
+// closed; the terminal's interrupt and quit keys end it as the system's
+// SIGTERM does, leaving the schedule armed for the next login and the
+// session's end on record.
+TEST_F(ProcessTest, AnInstanceOutlivesItsTerminalAndEndsCleanlyOnItsKeys)
+{
+    // Far enough ahead that nothing comes due during the test; the action
+    // does nothing anyway.
+    const QString at = QDateTime::currentDateTime().addSecs(2 * 3600).time().toString(QStringLiteral("HH:mm:ss"));
+    for (const int signal : {SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        const Installation copy("[Global]\nCurrentAction=5\nTABSel=0\n[Daily]\nType=EveryDay\n");
+        ASSERT_TRUE(copy.made());
+        Terminal terminal;
+        ASSERT_TRUE(terminal.opened());
+        const Process vesper =
+            launchProgram(copy.program(), {"--at", at, "--action", "none", "--start"}, {}, terminal.asControllingTerminal());
+        terminal.started();
+        ASSERT_TRUE(waitUntil([&] { return copy.configHas("Armed=1"); }, 30000));
+
+        terminal.close();
+        // The hang-up ends a process at once unless it is handled; the
+        // limit is how long the test gives it to show.
+        EXPECT_FALSE(waitUntil([&] { return vesper->state() == QProcess::NotRunning; }, 2000))
+            << "ended by the terminal's hang-up";
+        ASSERT_EQ(vesper->state(), QProcess::Running);
+        const Ended status = run(copy, {"--status"});
+        EXPECT_EQ(status.status, ExitOk) << status.err.toStdString();
+        EXPECT_TRUE(status.out.startsWith(QStringLiteral("时钟模式 / clock"))) << status.out.toStdString();
+        EXPECT_FALSE(copy.config().contains("SessionEndedAt="));
+
+        ::kill(static_cast<pid_t>(vesper->processId()), signal);
+        ASSERT_TRUE(vesper->waitForFinished(10000));
+        EXPECT_EQ(vesper->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(vesper->exitCode(), ExitOk);
+        EXPECT_TRUE(copy.configHas("Armed=1")) << copy.config().toStdString();
+        EXPECT_TRUE(copy.config().contains("SessionEndedAt=")) << copy.config().toStdString();
+    }
 }
 
 // The whole round: the login entry written from the command line, a clock

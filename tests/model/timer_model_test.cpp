@@ -262,3 +262,44 @@ TEST_F(TimerModelTest, StatusLinesInEveryState)
 }
 
 }  // namespace
+
+// A countdown of nothing would act within a tick, before anyone could cancel.
+// Every face starts through the model, so each gets the refusal and its why.
+TEST_F(TimerModelTest, AZeroCountdownIsRefusedWithItsReasonAndNothingFires)
+{
+    withSettings("[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\nCountdownTimeS=0\nCurrentAction=0\n");
+    open();
+    QString why;
+    EXPECT_FALSE(timer().Start(&why));
+    EXPECT_TRUE(why.contains("0:00:00")) << why.toStdString();
+    EXPECT_EQ(timer().LastRefusal(), why);
+    EXPECT_FALSE(timer().IsRunning());
+    EXPECT_EQ(timer().Status().state, State::Stopped);
+
+    // The command line's --start with the stored length says why, too.
+    const CommandLineChoices::Answer answer = request({"--start"});
+    EXPECT_EQ(answer.status, ExitFailed);
+    EXPECT_EQ(answer.error, why);
+    tick(50);
+    EXPECT_TRUE(power_.calls.empty());
+
+    // One second is a countdown like any other.
+    choices().SetCountdownLength({0, 0, 1});
+    ASSERT_TRUE(timer().Start());
+    tick(15);
+    EXPECT_EQ(power_.calls.size(), 1u);
+}
+
+TEST_F(TimerModelTest, ARunningTimerSetToAZeroCountdownStopsAndSaysWhy)
+{
+    withSettings("[Global]\nCurrentAction=0\nTABSel=0\n[Daily]\nType=EveryDay\n");
+    open();
+    ASSERT_TRUE(timer().Start());
+    choices().SetCountdownLength({0, 0, 0});
+    choices().SetCountdown(true);
+    EXPECT_FALSE(timer().IsRunning());
+    ASSERT_FALSE(notices_.isEmpty());
+    EXPECT_TRUE(notices_.last().contains("0:00:00")) << notices_.last().toStdString();
+    tick(50);
+    EXPECT_TRUE(power_.calls.empty());
+}

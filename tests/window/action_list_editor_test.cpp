@@ -266,7 +266,7 @@ TEST_F(ActionListWindowTest, TheAddDialogListsProgramsAndLaunchersAndStartsWhere
 TEST_F(ActionListWindowTest, APickedLauncherAddsTheProgramItStartsAndThatProgramRuns)
 {
     withInstalledActions();
-    withSettings("[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\nCountdownTimeS=0\n");
+    withSettings("[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\nCountdownTimeS=1\n");
     const QString program = executable("my tool");
     const QByteArray exec = "\"" + program.toUtf8() + "\" --quiet %U";
     ASSERT_TRUE(folder_.write("tool.desktop", "[Desktop Entry]\nType=Application\nName=My Tool\nName[zh_CN]=我的工具\n"
@@ -289,7 +289,7 @@ TEST_F(ActionListWindowTest, APickedLauncherAddsTheProgramItStartsAndThatProgram
     actions()->setCurrentIndex(6);
     emit actions()->activated(6);
     QTest::mouseClick(start(), Qt::LeftButton);
-    tick();
+    tick(10);
     ASSERT_EQ(launcher_.started.size(), 1u);
     EXPECT_EQ(QProcess::splitCommand(QString::fromStdString(launcher_.started[0])), QStringList({program, "--quiet"}));
 }
