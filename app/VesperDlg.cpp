@@ -15,6 +15,7 @@
 #include "controls/DialogTemplate.h"
 #include "controls/StaticCounter.h"
 #include "controls/XTabCtrl.h"
+#include "firing/ControlStates.h"
 #include "firing/FiringTexts.h"
 #include "firing/StatusTexts.h"
 #include "platform/Autostart.h"
@@ -422,21 +423,18 @@ void CVesperDlg::RenderStatus()
     const TimerStatus status = Timer().Status();
     setWindowTitle(TitleOf(status, platform::localClock().localTime()));
 
-    startButton_->setEnabled(!running);
-    pauseButton_->setEnabled(running);
-    // Nothing that defines the running timer changes behind the user's
-    // back: what it was armed with stays on show until Pause.
-    const bool countdown = Choices().IsCountdown();
-    shutdownPicker_->setEnabled(!running && !countdown);
-    countdownPicker_->setEnabled(!running && countdown);
-    countdownBox_->setEnabled(!running);
-    forceBox_->setEnabled(!running);
-    actions_->setEnabled(!running);
-    triggerRow_->SetLocked(running);
-    // Countdown mode keeps its schedule tabs greyed: they play no part in it.
-    SetTabsEnabled(!running && !countdown);
+    const ControlStates states = ControlStatesFor(running, Choices().IsCountdown());
+    startButton_->setEnabled(states.start);
+    pauseButton_->setEnabled(states.pause);
+    shutdownPicker_->setEnabled(states.timeOfDay);
+    countdownPicker_->setEnabled(states.countdownLength);
+    countdownBox_->setEnabled(states.countdownBox);
+    forceBox_->setEnabled(states.force);
+    actions_->setEnabled(states.actions);
+    triggerRow_->SetLocked(!states.triggerRow);
+    SetTabsEnabled(states.tabs);
     for (SchedulePage* page : {dailyPage_, weeklyPage_, monthlyPage_, yearlyPage_})
-        page->setEnabled(!running);
+        page->setEnabled(states.pages);
 
     if (running && !shownRunning_) {
         // Start lost the focus by being disabled; Pause is where it harms

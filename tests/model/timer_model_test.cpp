@@ -3,6 +3,7 @@
 // cannot be read, and what a login finds of the last run.
 #include "support/CoreFixture.h"
 
+#include "firing/ControlStates.h"
 #include "firing/ScheduleArming.h"
 #include "firing/StatusTexts.h"
 #include "storage/CppSQLite3.h"
@@ -302,4 +303,26 @@ TEST_F(TimerModelTest, ARunningTimerSetToAZeroCountdownStopsAndSaysWhy)
     EXPECT_TRUE(notices_.last().contains("0:00:00")) << notices_.last().toStdString();
     tick(50);
     EXPECT_TRUE(power_.calls.empty());
+}
+
+TEST(ControlStatesTest, WhatDefinesARunningTimerIsLockedUntilPause)
+{
+    struct Case {
+        bool running, countdown;
+        ControlStates expected;
+    };
+    ControlStates stoppedClock;
+    ControlStates stoppedCountdown;
+    stoppedCountdown.timeOfDay = false;
+    stoppedCountdown.countdownLength = true;
+    stoppedCountdown.tabs = false;
+    const ControlStates running{false, true, false, false, false, false, false, false, false, false};
+    const Case cases[] = {
+        {false, false, stoppedClock},
+        {false, true, stoppedCountdown},
+        {true, false, running},
+        {true, true, running},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ControlStatesFor(c.running, c.countdown), c.expected) << c.running << c.countdown;
 }
