@@ -397,8 +397,7 @@ void CVesperDlg::BindTimer()
 
     icon_.SetMomentSource([this](bool& counting) {
         const TimerStatus status = Timer().Status();
-        // A trigger that waits for something has no time left to count.
-        counting = status.state == TimerStatus::State::Running && status.scheduled;
+        counting = CountsDown(status);
         return TitleOf(status, platform::localClock().localTime());
     });
     icon_.SetTimeLeftSource([this] {

@@ -21,3 +21,9 @@ QString LoginMessageOf(const TimerStatus& status);
 
 // Shown where no moment can be named because the schedule cannot be read.
 QString UnreadableScheduleText();
+
+// Whether the tray shows a time left: only while a moment is known.
+inline bool CountsDown(const TimerStatus& status)
+{
+    return status.state == TimerStatus::State::Running && status.scheduled;
+}
