@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,10 @@ namespace storage::inifile {
 // Settings files are small; anything beyond this is not one of ours, and
 // refusing it keeps a stray huge file from exhausting memory.
 constexpr std::size_t kMaxFileSize = 64u * 1024u * 1024u;
+
+// Longest wait for another process's hold on the settings: a write happens
+// on the window's thread, and a firing writes too.
+constexpr std::chrono::milliseconds kLockWait{500};
 
 struct ReadResult {
     enum Status { Ok, Missing, Failed };

@@ -7,6 +7,8 @@
 #endif
 #include <windows.h>
 
+#include <chrono>
+
 #include "platform/windows/WideText.h"
 
 #include <algorithm>
@@ -203,10 +205,23 @@ bool update(const std::string& path, const Edit& edit, std::string& error)
         error = describe("cannot create the lock file for", path, GetLastError());
         return false;
     }
-    OVERLAPPED whole {};
-    if (!LockFileEx(lock.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
-        error = describe("cannot lock", path, GetLastError());
-        return false;
+    // Another copy holds it only for a read and a rename; one that holds
+    // it longer is stuck, and the caller hears so instead of waiting on it.
+    const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
+        OVERLAPPED whole {};
+        if (LockFileEx(lock.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))
+            break;
+        const DWORD reason = GetLastError();
+        if (reason != ERROR_LOCK_VIOLATION && reason != ERROR_IO_PENDING) {
+            error = describe("cannot lock", path, reason);
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            error = "the settings file is held by another process; nothing was stored: " + path;
+            return false;
+        }
+        Sleep(5);
     }
 
     // Read again under the lock: what another copy stored a moment ago must
