@@ -226,6 +226,12 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
     const auto sessionEnded = [this] { ScheduleArming::SessionEnded(Settings, platform::localClock().localTime()); };
     SessionEnd::Watch(&dialog, sessionEnded);
     SessionEnd::WatchExit(sessionEnded);
+    // The window says it too, but a start from a script or a login entry
+    // is read on its standard error.
+    if (const QString problem = core.Choices().StoreProblem(); !problem.isEmpty())
+        CommandLine::Print(stderr, CommandLine::Line(Both(problem.section(QLatin1Char('\n'), 0, 0),
+                                                          QStringLiteral("choices made now will not be kept")))
+                                       + QLatin1Char('\n'));
     const bool login = options.request == CommandLineOptions::Request::Login;
     const SingleInstance::Answer applied =
         login ? SingleInstance::Answer{} : CommandLineChoices::Apply(core, options, face, false);

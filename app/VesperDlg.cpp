@@ -225,6 +225,10 @@ void CVesperDlg::ReportSettingsProblems()
         ShowNotice(damage);
         return;
     }
+    if (!Choices().StoreProblem().isEmpty()) {
+        ShowNotice(Choices().StoreProblem());
+        return;
+    }
     QStringList problems = Choices().Problems();
     if (Choices().ActionUnknown())
         problems << tr("CurrentAction=%1 不是任何动作；请在动作列表中选择一个。")

@@ -38,4 +38,8 @@ using Edit = std::function<std::optional<std::string>(const std::string& current
 // Returns false with a reason when the file was left unchanged by a failure.
 bool update(const std::string& path, const Edit& edit, std::string& error);
 
+// Whether a new file can be made in the folder of path now (what every
+// update needs), by making one and removing it again.
+bool canCreateBeside(const std::string& path, std::string& error);
+
 }  // namespace storage::inifile

@@ -299,6 +299,29 @@ bool update(const std::string& path, const Edit& edit, std::string& error)
     return true;
 }
 
+bool canCreateBeside(const std::string& path, std::string& error)
+{
+    std::string target;
+    if (!resolveLinks(path, target, error))
+        return false;
+    const std::string probe = folderOf(target) + "/." + nameOf(target) + ".probe" + std::to_string(::getpid());
+    FileDescriptor file(::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!file.valid()) {
+        error = describe("cannot create files in the folder of", target, errno);
+        return false;
+    }
+    // A full disk still lets an empty file be made; one byte tells.
+    const bool written = writeAll(file.get(), "v") && ::fsync(file.get()) == 0;
+    const int reason = errno;
+    file.reset();
+    ::unlink(probe.c_str());
+    if (!written) {
+        error = describe("cannot write in the folder of", target, reason);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace storage::inifile
 
 #endif  // _WIN32

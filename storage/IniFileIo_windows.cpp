@@ -291,6 +291,26 @@ bool update(const std::string& path, const Edit& edit, std::string& error)
     return true;
 }
 
+bool canCreateBeside(const std::string& path, std::string& error)
+{
+    const std::wstring target = writeTarget(wide(path));
+    const std::wstring probe =
+        folderOf(target) + L"\\." + nameOf(target) + L".probe" + std::to_wstring(GetCurrentProcessId());
+    Handle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!file.valid()) {
+        error = describe("cannot create files in the folder of", path, GetLastError());
+        return false;
+    }
+    // A full disk still lets an empty file be made; one byte tells.
+    DWORD written = 0;
+    if (!WriteFile(file.get(), "v", 1, &written, nullptr) || written != 1 || !FlushFileBuffers(file.get())) {
+        error = describe("cannot write in the folder of", path, GetLastError());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace storage::inifile
 
 #endif  // _WIN32
