@@ -322,6 +322,15 @@ bool canCreateBeside(const std::string& path, std::string& error)
     return true;
 }
 
+bool belongsToAnotherUser(const std::string& path, std::string& owner)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid() || ::access(path.c_str(), W_OK) == 0)
+        return false;
+    owner = "uid " + std::to_string(st.st_uid);
+    return true;
+}
+
 }  // namespace storage::inifile
 
 #endif  // _WIN32

@@ -311,6 +311,13 @@ bool canCreateBeside(const std::string& path, std::string& error)
     return true;
 }
 
+bool belongsToAnotherUser(const std::string&, std::string&)
+{
+    // A settings file closed to this user's writes is reported by the
+    // first write like any other that fails.
+    return false;
+}
+
 }  // namespace storage::inifile
 
 #endif  // _WIN32
