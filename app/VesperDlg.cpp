@@ -42,6 +42,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -153,6 +154,15 @@ void CVesperDlg::Build()
     BindTimer();
 
     warning_.SetWindowIcon(windowIcon_);
+    // The title is the one place left that a minimised window still shows
+    // (in the taskbar), until the user comes back to it.
+    icon_.SetMessageOutlets(services_.notifications,
+                            [window = QPointer<CVesperDlg>(this)](const QString& title, const QString& text) {
+                                if (!window)
+                                    return;
+                                window->unshownMessage_ = title + QStringLiteral("：") + text.section(QLatin1Char('\n'), 0, 0);
+                                window->RenderStatus();
+                            });
     connect(&icon_, &NotificationIcon::showWindowRequested, this, [this] {
         showNormal();
         raise();
@@ -424,7 +434,8 @@ void CVesperDlg::RenderStatus()
 {
     const bool running = Timer().IsRunning();
     const TimerStatus status = Timer().Status();
-    setWindowTitle(TitleOf(status, platform::localClock().localTime()));
+    const QString title = TitleOf(status, platform::localClock().localTime());
+    setWindowTitle(unshownMessage_.isEmpty() ? title : unshownMessage_ + QStringLiteral(" — ") + title);
 
     const ControlStates states = ControlStatesFor(running, Choices().IsCountdown());
     startButton_->setEnabled(states.start);
@@ -566,6 +577,11 @@ void CVesperDlg::reject()
 void CVesperDlg::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !unshownMessage_.isEmpty()) {
+        // Seen now.
+        unshownMessage_.clear();
+        RenderStatus();
+    }
     if (event->type() == QEvent::WindowStateChange && isMinimized() && icon_.OnMinimise()) {
         // Hidden with setVisible, not hide(): hiding a dialog ends its
         // modal run, and with it the program.

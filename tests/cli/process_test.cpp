@@ -709,4 +709,35 @@ TEST_F(ProcessWithLogindTest, AnotherUserCanNeitherBlockNorStandInForTheOwner)
     EXPECT_TRUE(copy.configHas("CountdownTimeS=4")) << "the owner's choices were stored despite the old lock";
 }
 
+// A desktop without a notification area (stock GNOME; the offscreen
+// platform has none either): the login's message still reaches the user,
+// through the desktop's notification service.
+TEST_F(ProcessWithLogindTest, WithoutANotificationAreaTheLoginMessageGoesToTheDesktop)
+{
+    QString error;
+    ASSERT_TRUE(mocks_.startNotificationService(error)) << error.toStdString();
+    // Armed by the last session, for a moment an hour from now.
+    const QTime at = QTime::currentTime().addSecs(3600);
+    const Installation copy(QStringLiteral("[Global]\nCurrentAction=5\nTABSel=0\nArmed=1\nAutoShutdownTimeH=%1\n"
+                                           "AutoShutdownTimeM=%2\nAutoShutdownTimeS=0\n[Daily]\nType=EveryDay\n")
+                                .arg(at.hour())
+                                .arg(at.minute())
+                                .toUtf8());
+    ASSERT_TRUE(copy.made());
+    const auto login = launch(copy, {"--login"});
+
+    QStringList calls;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            calls = mocks_.notificationCalls().filter(QRegularExpression("^Notify\\("));
+            return !calls.isEmpty();
+        },
+        30000))
+        << "nothing reached the desktop";
+    EXPECT_EQ(calls.size(), 1) << calls.join(" / ").toStdString();
+    EXPECT_TRUE(calls.constFirst().startsWith(QStringLiteral("Notify(Vesper, "))) << calls.constFirst().toStdString();
+    EXPECT_TRUE(calls.constFirst().contains(at.toString(QStringLiteral("HH:mm")))) << calls.constFirst().toStdString();
+    EXPECT_EQ(login->state(), QProcess::Running);
+}
+
 }  // namespace
