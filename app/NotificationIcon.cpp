@@ -134,7 +134,7 @@ void NotificationIcon::ShowMessage(const QString& title, const QString& text)
     // Stock GNOME has no notification area: without this, what was missed
     // at login or a warning while minimised would reach nobody.
     if (notifications_) {
-        notifications_->notify(title, text, [fallback = fallback_, title, text] {
+        notifications_->notify(title.toStdString(), text.toStdString(), [fallback = fallback_, title, text] {
             if (fallback)
                 fallback(title, text);
         });

@@ -158,7 +158,8 @@ void CVesperDlg::Build()
     // (in the taskbar), until the user comes back to it.
     icon_.SetMessageOutlets(services_.notifications,
                             [window = QPointer<CVesperDlg>(this)](const QString& title, const QString& text) {
-                                if (!window)
+                                // In sight, the window's own notice says it.
+                                if (!window || (window->isVisible() && !window->isMinimized()))
                                     return;
                                 window->unshownMessage_ = title + QStringLiteral("：") + text.section(QLatin1Char('\n'), 0, 0);
                                 window->RenderStatus();
@@ -389,6 +390,16 @@ void CVesperDlg::BindTimer()
     connect(&timer, &TimerModel::displayChanged, this, &CVesperDlg::RenderDisplay);
     connect(&timer, &TimerModel::statusChanged, this, &CVesperDlg::RenderStatus);
     connect(&timer, &TimerModel::started, &icon_, &NotificationIcon::OnStart);
+    // A message kept in the title speaks of the timer as it was; once the
+    // timer starts or stops it would mislead.
+    const auto forgetUnshown = [this] {
+        if (!unshownMessage_.isEmpty()) {
+            unshownMessage_.clear();
+            RenderStatus();
+        }
+    };
+    connect(&timer, &TimerModel::started, this, forgetUnshown);
+    connect(&timer, &TimerModel::stopped, this, forgetUnshown);
     connect(&timer, &TimerModel::stopped, this, [this](bool byUser) {
         if (byUser)
             icon_.OnPause();

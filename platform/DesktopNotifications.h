@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QString>
-
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -13,10 +12,10 @@ class DesktopNotifications {
 public:
     virtual ~DesktopNotifications() = default;
 
-    // Sends the message without waiting for the desktop; `failed` is called
+    // Sends the message (UTF-8) without waiting for the desktop; `failed` is called
     // later (or at once) when nobody took it, so that the caller can say it
     // some other way.
-    virtual void notify(const QString& title, const QString& text, std::function<void()> failed) = 0;
+    virtual void notify(const std::string& title, const std::string& text, std::function<void()> failed) = 0;
 };
 
 // The notification service of the running desktop.

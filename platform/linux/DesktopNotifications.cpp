@@ -4,6 +4,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace platform {
@@ -12,7 +14,7 @@ namespace {
 
 class FreedesktopNotifications final : public DesktopNotifications {
 public:
-    void notify(const QString& title, const QString& text, std::function<void()> failed) override
+    void notify(const std::string& title, const std::string& text, std::function<void()> failed) override
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
@@ -23,7 +25,8 @@ public:
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
             QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-        call << QStringLiteral("Vesper") << 0u << QStringLiteral("vesper") << title << text << QStringList()
+        call << QStringLiteral("Vesper") << 0u << QStringLiteral("vesper") << QString::fromStdString(title)
+             << QString::fromStdString(text) << QStringList()
              << QVariantMap() << -1;
         // Asynchronous: a desktop slow to answer must not hold up the window
         // or the timer. Ten seconds is ample for a service that is there.

@@ -8,7 +8,7 @@ namespace {
 // message; there is no second service to ask.
 class NoDesktopNotifications final : public DesktopNotifications {
 public:
-    void notify(const QString&, const QString&, std::function<void()> failed) override
+    void notify(const std::string&, const std::string&, std::function<void()> failed) override
     {
         if (failed)
             failed();

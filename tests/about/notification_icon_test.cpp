@@ -263,9 +263,9 @@ TEST_F(NotificationIconTest, AWindowAskedToWaitHiddenKeepsTheIconRunningOrNot)
 TEST_F(NotificationIconTest, WithoutANotificationAreaMessagesGoToTheDesktopOrTheTitle)
 {
     struct Recorder : platform::DesktopNotifications {
-        void notify(const QString& title, const QString& text, std::function<void()> failed) override
+        void notify(const std::string& title, const std::string& text, std::function<void()> failed) override
         {
-            sent << title + "|" + text;
+            sent << QString::fromStdString(title + "|" + text);
             if (refuse)
                 failed();
         }

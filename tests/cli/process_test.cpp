@@ -279,7 +279,8 @@ TEST_F(ProcessWithLogindTest, ASecondPlainStartEndsAtOnceAndTheCountdownGoesOn)
     const Installation copy(Untouched);
     ASSERT_TRUE(copy.made());
     const auto first = launch(copy, {"--countdown", "0:00:06", "--action", "poweroff", "--start"});
-    ASSERT_TRUE(waitUntil([&] { return copy.configHas("CurrentAction=0"); }, 30000));
+    // Answering, it has stored all it was started with.
+    ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).status == ExitOk; }, 30000));
 
     // A wrong request is refused by the running one and changes nothing.
     const QByteArray before = copy.config();
