@@ -93,6 +93,42 @@ bool TimerModel::TriggerArmed() const
     return exit_.IsArmed() || idle_.IsArmed();
 }
 
+TriggerDecision TimerModel::ArmedTriggerTick()
+{
+    switch (armed_.kind) {
+    case TimerChoices::Kind::AfterExit:
+        return exit_.OnTick();
+    case TimerChoices::Kind::AfterIdle:
+        return idle_.OnTick();
+    default:
+        return {};
+    }
+}
+
+std::optional<std::int64_t> TimerModel::TriggerMsLeft() const
+{
+    switch (armed_.kind) {
+    case TimerChoices::Kind::AfterExit:
+        return exit_.MsLeft();
+    case TimerChoices::Kind::AfterIdle:
+        return idle_.MsLeft();
+    default:
+        return std::nullopt;
+    }
+}
+
+QString TimerModel::TriggerAwaited() const
+{
+    switch (armed_.kind) {
+    case TimerChoices::Kind::AfterExit:
+        return exit_.AwaitedText();
+    case TimerChoices::Kind::AfterIdle:
+        return idle_.AwaitedText();
+    default:
+        return {};
+    }
+}
+
 void TimerModel::TakeAction()
 {
     armed_.actionId = choices_.ActionId();
@@ -240,9 +276,9 @@ void TimerModel::Tick()
     if (!IsRunning())
         return;
     if (TriggerArmed()) {
-        // Until the trigger knows when, it reports by itself.
-        if (armed_.kind == TimerChoices::Kind::AfterExit ? exit_.MsLeft() : idle_.MsLeft())
-            TriggerTick();
+        // Every tick is a look: whether the awaited program still runs, and
+        // whether a held warning has had its time.
+        TriggerTick();
         return;
     }
     ClockTick();
@@ -290,7 +326,7 @@ void TimerModel::TriggerTick()
 {
     if (!IsRunning() || !TriggerArmed())
         return;
-    const TriggerDecision decision = armed_.kind == TimerChoices::Kind::AfterExit ? exit_.OnTick() : idle_.OnTick();
+    const TriggerDecision decision = ArmedTriggerTick();
     switch (decision.step) {
     case TriggerDecision::Step::None:
         break;
@@ -298,14 +334,17 @@ void TimerModel::TriggerTick()
         // The rows that do nothing get no warning, as with the clock.
         if (armed_.warns) {
             warningOpen_ = true;
-            emit warningChanged({WarningSchedule::Change::Open, decision.secondsLeft},
-                                armed_.kind == TimerChoices::Kind::AfterExit ? exit_.AwaitedText()
-                                                                             : idle_.AwaitedText());
+            emit warningChanged({WarningSchedule::Change::Open, decision.secondsLeft}, TriggerAwaited());
         }
         break;
     case TriggerDecision::Step::WarningCount:
         if (warningOpen_)
             emit warningChanged({WarningSchedule::Change::Count, decision.secondsLeft}, QString());
+        break;
+    case TriggerDecision::Step::WarningHold:
+        // Still open: its buttons answer until it closes by itself.
+        if (warningOpen_)
+            emit warningChanged({WarningSchedule::Change::Hold, 0}, QString());
         break;
     case TriggerDecision::Step::WarningClose:
         CloseWarning();
@@ -320,7 +359,9 @@ void TimerModel::TriggerTick()
         CloseWarning();
         armed_.triggerWaiting = false;
         StopLoop();
-        emit missed(TriggerMissedText(armed_.actionName));
+        emit missed(TriggerMissedText(
+            armed_.actionName, platform::FromLocalMs(platform::LocalMs(clock_.localTime()) - decision.lateMs),
+            decision.lateMs));
         break;
     }
     ReportStatus();
@@ -420,7 +461,7 @@ std::optional<std::int64_t> TimerModel::MsLeft() const
     if (!IsRunning())
         return std::nullopt;
     if (TriggerArmed())
-        return armed_.kind == TimerChoices::Kind::AfterExit ? exit_.MsLeft() : idle_.MsLeft();
+        return TriggerMsLeft();
     const FiringPlan::Upcoming next = plan_.Next();
     if (!next.scheduled)
         return std::nullopt;
@@ -461,7 +502,7 @@ TimerStatus TimerModel::Status() const
         const std::optional<std::int64_t> left = MsLeft();
         if (!left) {
             status.state = TimerStatus::State::Waiting;
-            status.awaited = armed_.kind == TimerChoices::Kind::AfterExit ? exit_.AwaitedText() : idle_.AwaitedText();
+            status.awaited = TriggerAwaited();
             return status;
         }
         // The awaited thing happened: the action has its moment now.

@@ -168,6 +168,10 @@ private:
     void ReportStatus();
     void OnActionFinished(const QString& name, const platform::ActionResult& result);
     bool TriggerArmed() const;
+    // The armed trigger's look, time left and words for what it awaits.
+    TriggerDecision ArmedTriggerTick();
+    std::optional<std::int64_t> TriggerMsLeft() const;
+    QString TriggerAwaited() const;
     // The trigger's wait is over, whatever comes next.
     void EndTrigger();
 

@@ -1,5 +1,7 @@
 #include "firing/TriggerTexts.h"
 
+#include "firing/FiringTexts.h"
+
 QString ExitAwaitedText(const QString& name, std::int64_t pid)
 {
     if (name.isEmpty())
@@ -59,7 +61,9 @@ QString IdleMinutesRangeText(int minMinutes, int maxMinutes)
     return QStringLiteral("无操作的时间须在 %1 到 %2 分钟之间。").arg(minMinutes).arg(maxMinutes);
 }
 
-QString TriggerMissedText(const QString& action)
+QString TriggerMissedText(const QString& action, const platform::SystemTime& moment, std::int64_t lateMs)
 {
-    return QStringLiteral("“%1”应在计算机休眠时执行，已错过，没有执行。").arg(action);
+    return QStringLiteral("“%2”本应在 %1 执行，但那时电脑在睡眠或程序没有运行，现已晚了 %3。\n"
+                          "为免意外，未执行该动作，等待已结束。")
+        .arg(DateTimeText(moment), action, DurationText(lateMs));
 }

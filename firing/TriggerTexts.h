@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/ProcessWatcher.h"
 
 #include <QString>
@@ -33,9 +34,9 @@ QString NoProgramChosenText();
 // No source of idle time answers on this desktop.
 QString NoIdleSourceText();
 
-// What the user is told when the awaited moment passed while the computer
-// slept: the action was not carried out.
-QString TriggerMissedText(const QString& action);
+// What the user is told when the action came due at `moment`, `lateMs`
+// ago, while the computer slept: it was not carried out.
+QString TriggerMissedText(const QString& action, const platform::SystemTime& moment, std::int64_t lateMs);
 
 // The minutes without input are outside what the trigger takes.
 QString IdleMinutesRangeText(int minMinutes, int maxMinutes);

@@ -33,6 +33,16 @@ public:
     void end(std::int64_t pid)
     {
         table_.erase(pid);
+        deliver(pid);
+    }
+
+    // Ends the process without telling anyone yet, as when the computer
+    // went to sleep before the news was handed on: a look finds it gone.
+    void endUnnoticed(std::int64_t pid) { table_.erase(pid); }
+
+    // Hands on the news of an end that came earlier.
+    void deliver(std::int64_t pid)
+    {
         const std::vector<Watch*> waiting = watches_[pid];
         for (Watch* watch : waiting) {
             auto& live = watches_[pid];
@@ -113,6 +123,7 @@ private:
             if (live.empty())
                 owner.watches_.erase(pid);
         }
+        bool ended() const override { return owner.table_.count(pid) == 0; }
         FakeProcesses& owner;
         std::int64_t pid;
         std::function<void()> onEnded;
