@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,69 @@ protected:
     }
 
     QString windows() const { return g_x->windowNames().join(QStringLiteral(" | ")); }
+
+    // The warning window, once it is on screen; empty when it did not come.
+    static QString warningWindow(int limitMs)
+    {
+        QString warning;
+        waitUntil(
+            [&] {
+                warning = g_x->xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), QStringLiteral("^Vesper$")});
+                return !warning.isEmpty();
+            },
+            limitMs);
+        return warning.section(QLatin1Char('\n'), 0, 0);
+    }
+
+    // Moves the pointer the way a hand does, in steps with pauses between
+    // them, to the warning's "取消" (the last of the buttons along its
+    // bottom edge), and clicks it.
+    static void reachForCancel(const QString& warning)
+    {
+        const QString geometry =
+            g_x->xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), warning});
+        auto value = [&geometry](const char* key) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("%1=(\\d+)").arg(QLatin1String(key))).match(geometry);
+            return m.captured(1).toInt();
+        };
+        const int x = value("X") + value("WIDTH") * 5 / 6;
+        const int y = value("Y") + value("HEIGHT") - 24;
+        const int fromX = 20, fromY = 20, steps = 12;
+        for (int i = 1; i <= steps; ++i) {
+            g_x->xdotool({QStringLiteral("mousemove"), QString::number(fromX + (x - fromX) * i / steps),
+                          QString::number(fromY + (y - fromY) * i / steps)});
+            waitUntil([] { return false; }, 120);
+        }
+        waitUntil([] { return false; }, 700);  // a look at the button before the click
+        g_x->xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // Starts a program that only waits, under the name given.
+    std::unique_ptr<QProcess> startWaiting(const QString& name)
+    {
+        const QString copy = folder_.file(name);
+        if (!QFile::exists(copy))
+            QFile::copy(QStringLiteral("/bin/sleep"), copy);
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+        auto process = std::make_unique<QProcess>();
+        process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process->start(copy, {QStringLiteral("600")});
+        process->waitForStarted(10000);
+        return process;
+    }
+
+    void prepareForSleep(bool starting)
+    {
+        QString error;
+        const QDBusMessage reply = mocks.logind().mockCall(
+            testing_support::PowerMockEnvironment::kLogindPath, QStringLiteral("EmitSignal"),
+            {testing_support::PowerMockEnvironment::kLogindManager, QStringLiteral("PrepareForSleep"),
+             QStringLiteral("b"), QVariant::fromValue(QVariantList{starting})},
+            error);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << error.toStdString();
+    }
 
     std::unique_ptr<QProcess> awaited_;
 };
@@ -95,6 +159,92 @@ TEST_F(TriggerBlackBox, AMinuteWithoutInputCountsFromTheLastMouseMove)
         << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
     EXPECT_GE(sinceMove.elapsed(), 58000);
     EXPECT_LE(sinceMove.elapsed(), 70000);
+}
+
+// The computer "sleeps" (logind announces it, and the program does not run)
+// while the awaited program ends; on waking the action is a minute and a
+// half late, and is not carried out.
+TEST_F(TriggerBlackBox, AProgramThatEndedWhileAsleepIsNotCarriedOutOnWaking)
+{
+    awaited_ = startWaiting(QStringLiteral("vesperrender"));
+    ASSERT_EQ(awaited_->state(), QProcess::Running);
+    launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
+           {QStringLiteral("--after-exit"), QString::number(awaited_->processId()), QStringLiteral("--action"),
+            QStringLiteral("poweroff"), QStringLiteral("--start")});
+    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机 （vesperrender 结束后）"))) << windows().toStdString();
+    waitUntil([] { return false; }, 2000);
+
+    prepareForSleep(true);
+    waitUntil([] { return false; }, 300);
+    ::kill(static_cast<pid_t>(vesper_->processId()), SIGSTOP);
+    awaited_->kill();
+    awaited_->waitForFinished(5000);
+    waitUntil([] { return false; }, 90000);
+    ::kill(static_cast<pid_t>(vesper_->processId()), SIGCONT);
+    prepareForSleep(false);
+
+    // It looks at once: the wait ends, without the action.
+    EXPECT_TRUE(waitUntil([] { return !g_x->windowNames().join(QLatin1Char('|')).contains(QStringLiteral("结束后")); },
+                          10000))
+        << windows().toStdString();
+    waitUntil([] { return false; }, 3000);
+    EXPECT_FALSE(poweredOff()) << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(vesper_->state(), QProcess::Running);
+}
+
+// The hand on the mouse, reaching for the warning's "取消", is input: the
+// warning must stay under the pointer so the click lands on it and stops
+// the timer.
+TEST_F(TriggerBlackBox, TheIdleWarningsCancelClickedAfterMovingThePointerStopsTheTimer)
+{
+    g_x->xdotool({QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("20")});
+    launch("[Global]\nWarnSeconds=20\nIsForceClose=0\n",
+           {QStringLiteral("--after-idle"), QStringLiteral("1"), QStringLiteral("--action"),
+            QStringLiteral("poweroff"), QStringLiteral("--start")});
+    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机 （无操作 1 分钟后）"))) << windows().toStdString();
+    const QString warning = warningWindow(60000);
+    ASSERT_FALSE(warning.isEmpty()) << windows().toStdString();
+
+    reachForCancel(warning);
+
+    EXPECT_TRUE(waitUntil([] { return !g_x->windowNames().join(QLatin1Char('|')).contains(QStringLiteral("关机")); },
+                          5000))
+        << windows().toStdString();
+    // Well past the minute: nothing.
+    waitUntil([] { return false; }, 30000);
+    EXPECT_FALSE(poweredOff()) << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
+    QString status;
+    EXPECT_EQ(runAgain({QStringLiteral("--status")}, &status), 0) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("stopped"))) << status.toStdString();
+}
+
+// Waiting by name for a batch: the next program of that name, started
+// during the warning, keeps the wait going until it ends too.
+TEST_F(TriggerBlackBox, ANewcomerByNameDuringTheWarningKeepsTheWait)
+{
+    awaited_ = startWaiting(QStringLiteral("vesperbatch"));
+    launch("[Global]\nWarnSeconds=10\nIsForceClose=0\n",
+           {QStringLiteral("--after-exit"), QStringLiteral("vesperbatch"), QStringLiteral("--action"),
+            QStringLiteral("poweroff"), QStringLiteral("--start")});
+    const QString waiting = QStringLiteral("Vesper - 关机 （vesperbatch 结束后）");
+    ASSERT_TRUE(titled(waiting)) << windows().toStdString();
+
+    awaited_->kill();
+    awaited_->waitForFinished(5000);
+    ASSERT_FALSE(warningWindow(5000).isEmpty()) << windows().toStdString();
+    EXPECT_FALSE(g_x->windowNames().contains(waiting)) << "during the warning the title names the moment";
+    waitUntil([] { return false; }, 2000);
+    std::unique_ptr<QProcess> next = startWaiting(QStringLiteral("vesperbatch"));
+    ASSERT_EQ(next->state(), QProcess::Running);
+
+    EXPECT_TRUE(titled(waiting)) << windows().toStdString();
+    waitUntil([] { return false; }, 15000);
+    EXPECT_FALSE(poweredOff()) << "fired while the next of the batch ran";
+
+    next->kill();
+    next->waitForFinished(5000);
+    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 20000))
+        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
 }
 
 }  // namespace
