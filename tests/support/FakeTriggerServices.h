@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/IdleMonitor.h"
+#include "platform/MediaPlayback.h"
+#include "platform/NetworkTraffic.h"
 #include "platform/ProcessList.h"
 #include "platform/ProcessWatcher.h"
+#include "platform/ProcessorUsage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -180,6 +183,60 @@ public:
 private:
     std::function<void(std::int64_t)> onIdle_;
     std::function<void()> onInput_;
+};
+
+// Processor time the test spends by hand.
+class FakeProcessorUsage final : public platform::ProcessorUsage {
+public:
+    bool answers = true;
+    // `ms` of time on every core, `percent` of it at work.
+    void spend(std::uint64_t ms, double percent)
+    {
+        times.total += ms;
+        times.busy += static_cast<std::uint64_t>(static_cast<double>(ms) * percent / 100.0);
+    }
+    std::optional<platform::ProcessorTimes> read() override
+    {
+        ++reads;
+        if (!answers)
+            return std::nullopt;
+        return times;
+    }
+    platform::ProcessorTimes times{1000, 100000};
+    int reads = 0;
+};
+
+// Traffic counters the test moves by hand.
+class FakeNetworkTraffic final : public platform::NetworkTraffic {
+public:
+    std::optional<std::uint64_t> bytes(const std::string& interfaceName) override
+    {
+        ++reads;
+        asked = interfaceName;
+        if (!interfaceName.empty() && interfaceName != "eth0")
+            return std::nullopt;
+        return counter;
+    }
+    std::uint64_t counter = 5000000;
+    std::string asked;
+    int reads = 0;
+};
+
+// Players the test starts and stops by hand.
+class FakeMediaPlayback final : public platform::MediaPlayback {
+public:
+    std::string reason;
+    bool playing = false;
+    bool following = false;
+    std::string unavailable() override { return reason; }
+    void start() override { following = true; }
+    void stop() override { following = false; }
+    std::optional<bool> anyPlaying() override
+    {
+        if (!following)
+            return std::nullopt;
+        return playing;
+    }
 };
 
 }  // namespace testing_support
