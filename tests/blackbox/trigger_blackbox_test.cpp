@@ -247,4 +247,82 @@ TEST_F(TriggerBlackBox, ANewcomerByNameDuringTheWarningKeepsTheWait)
         << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
 }
 
+// The three quiet-time triggers in the real program: each fires once its
+// quiet time has passed, and not before. The processor and the network are
+// the machine's own, so their thresholds are set where every reading
+// counts as quiet; the player is dbusmock's, on the program's session bus.
+struct QuietRun {
+    const char* name;
+    QByteArray settings;
+    QStringList options;
+};
+
+class QuietBlackBox : public TriggerBlackBox, public ::testing::WithParamInterface<QuietRun> {};
+
+TEST_P(QuietBlackBox, FiresOnceAfterTheQuietTimeAndNotBefore)
+{
+    launch(GetParam().settings, GetParam().options);
+    ASSERT_TRUE(waitUntil([] { return g_x->windowNames().join(QLatin1Char('|')).contains(QStringLiteral("当前")); },
+                          15000))
+        << windows().toStdString();
+    QElapsedTimer sinceArmed;
+    sinceArmed.start();
+    waitUntil([this] { return poweredOff(); }, 55000);
+    EXPECT_FALSE(poweredOff()) << "fired " << sinceArmed.elapsed() << " ms after arming";
+    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 15000))
+        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString() << " | " << windows().toStdString();
+    waitUntil([] { return false; }, 3000);
+    EXPECT_EQ(mocks.logindCalls().count(QStringLiteral("PowerOff(true)")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CpuAndNetwork, QuietBlackBox,
+    ::testing::Values(QuietRun{"Cpu", "[Global]\nWarnSeconds=0\nIsForceClose=0\nCpuIdlePercent=100\n",
+                               {"--after-cpu-idle", "1", "--action", "poweroff", "--start"}},
+                      QuietRun{"Network", "[Global]\nWarnSeconds=0\nIsForceClose=0\nNetworkIdleKBps=1000000\n",
+                               {"--after-network-idle", "1", "--action", "poweroff", "--start"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A film plays; once it stops, the minute runs from then, not from Start.
+TEST_F(TriggerBlackBox, PlaybackFiresAMinuteAfterThePlayerStoppedAndNotBefore)
+{
+    const QString name = QStringLiteral("org.mpris.MediaPlayer2.blackbox");
+    const QString path = QStringLiteral("/org/mpris/MediaPlayer2");
+    const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
+    QTemporaryDir logs;
+    testing_support::DbusMock film;
+    QString error;
+    ASSERT_TRUE(film.start(mocks.privateSessionBus(), mocks.systemBusAddress(), mocks.sessionBusAddress(), name, path,
+                           {QStringLiteral("--session"), name, path, player}, logs.path(), error))
+        << error.toStdString();
+    ASSERT_EQ(film.mockCall(path, QStringLiteral("AddProperty"),
+                            {player, QStringLiteral("PlaybackStatus"), QVariant::fromValue(QDBusVariant(QStringLiteral("Playing")))},
+                            error)
+                  .type(),
+              QDBusMessage::ReplyMessage)
+        << error.toStdString();
+
+    launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
+           {QStringLiteral("--after-playback"), QStringLiteral("1"), QStringLiteral("--action"),
+            QStringLiteral("poweroff"), QStringLiteral("--start")});
+    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机 （播放结束 1 分钟后，当前正在播放）"))) << windows().toStdString();
+    waitUntil([] { return false; }, 15000);
+    ASSERT_FALSE(poweredOff());
+
+    ASSERT_EQ(film.mockCall(path, QStringLiteral("UpdateProperties"),
+                            {player, QVariant::fromValue(QVariantMap{{QStringLiteral("PlaybackStatus"), QStringLiteral("Stopped")}})},
+                            error)
+                  .type(),
+              QDBusMessage::ReplyMessage)
+        << error.toStdString();
+    QElapsedTimer sinceStopped;
+    sinceStopped.start();
+    EXPECT_TRUE(titled(QStringLiteral("Vesper - 关机 （播放结束 1 分钟后，当前没有播放）"))) << windows().toStdString();
+    waitUntil([this] { return poweredOff(); }, 55000 - static_cast<int>(sinceStopped.elapsed()));
+    EXPECT_FALSE(poweredOff()) << "fired " << sinceStopped.elapsed() << " ms after the film stopped";
+    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 15000))
+        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(mocks.logindCalls().count(QStringLiteral("PowerOff(true)")), 1);
+}
+
 }  // namespace

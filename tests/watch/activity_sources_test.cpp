@@ -40,8 +40,9 @@ TEST(ProcStatUsage, ReadsTheTotalLineAndLeavesIdleAndIowaitOutOfWork)
     platform::ProcStatUsage usage(path.toStdString());
     const auto times = usage.read();
     ASSERT_TRUE(times.has_value());
-    EXPECT_EQ(times->total, 100u + 20 + 30 + 800 + 50 + 7);
-    EXPECT_EQ(times->busy, 100u + 20 + 30 + 7);
+    // Guest time (7) is already part of user time: counted once.
+    EXPECT_EQ(times->total, 100u + 20 + 30 + 800 + 50);
+    EXPECT_EQ(times->busy, 100u + 20 + 30);
 
     // An old kernel's four columns still count; damaged or missing files
     // tell nothing.
