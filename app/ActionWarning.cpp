@@ -30,6 +30,10 @@ void ActionWarning::Apply(const WarningSchedule::Decision& decision, const QStri
         if (window_)
             window_->SetSecondsLeft(decision.secondsLeft);
         break;
+    case WarningSchedule::Change::Hold:
+        if (window_)
+            window_->SetPutOff();
+        break;
     case WarningSchedule::Change::Close:
         if (window_)
             window_->hide();

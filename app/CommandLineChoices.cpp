@@ -82,6 +82,18 @@ Answer Apply(VesperCore& core, const CommandLineOptions& options, const WindowFa
         choices.SetIdleMinutes(options.idleMinutes);
         choices.SetTrigger(TimerChoices::Trigger::AfterIdle);
         break;
+    case CommandLineOptions::Mode::AfterNetworkIdle:
+        choices.SetNetworkIdleMinutes(options.idleMinutes);
+        choices.SetTrigger(TimerChoices::Trigger::AfterNetworkIdle);
+        break;
+    case CommandLineOptions::Mode::AfterCpuIdle:
+        choices.SetCpuIdleMinutes(options.idleMinutes);
+        choices.SetTrigger(TimerChoices::Trigger::AfterCpuIdle);
+        break;
+    case CommandLineOptions::Mode::AfterPlayback:
+        choices.SetPlaybackIdleMinutes(options.idleMinutes);
+        choices.SetTrigger(TimerChoices::Trigger::AfterPlayback);
+        break;
     case CommandLineOptions::Mode::Countdown:
         // A time given means the time decides, not a trigger chosen before.
         choices.SetTrigger(TimerChoices::Trigger::Time);

@@ -18,8 +18,9 @@ class ProcessList;
 }
 
 // The 执行时机 row of the main window: the list, the program field with its
-// 选择… button and the minutes. It shows the choices and hands each edit
-// to them; what is armed is the timer's business.
+// 选择… button, the minutes and, for the quiet-time triggers, the rate or
+// share that counts as quiet. It shows the choices and hands each edit to
+// them; what is armed is the timer's business.
 class TriggerRow : public QObject {
     Q_OBJECT
 public:
@@ -28,11 +29,14 @@ public:
         QLineEdit* program = nullptr;
         QSpinBox* minutes = nullptr;
         QPushButton* pick = nullptr;
+        QSpinBox* threshold = nullptr;  // KB/s or %
     };
 
-    // `idleUnavailable` says why this desktop gives no idle time, or nothing.
+    // `unavailable` says why a trigger cannot be had on this computer, or
+    // nothing.
     TriggerRow(TimerChoices& choices, Controls controls, platform::ProcessList& processes,
-               std::function<QString()> idleUnavailable, std::function<void(const QString&)> notice, QWidget* window);
+               std::function<QString(TimerChoices::Kind)> unavailable, std::function<void(const QString&)> notice,
+               QWidget* window);
 
     // Shows the choices as they are now.
     void Show();
@@ -45,7 +49,7 @@ private:
     TimerChoices& choices_;
     Controls controls_;
     platform::ProcessList& processes_;
-    std::function<QString()> idleUnavailable_;
+    std::function<QString(TimerChoices::Kind)> unavailable_;
     std::function<void(const QString&)> notice_;
     QWidget* window_;
     bool locked_ = false;

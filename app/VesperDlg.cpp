@@ -136,8 +136,10 @@ void CVesperDlg::Build()
     triggerRow_ = new TriggerRow(
         Choices(),
         {ControlAs<QComboBox>(IDC_TRIGGER_KIND), ControlAs<QLineEdit>(IDC_TRIGGER_PROGRAM),
-         ControlAs<QSpinBox>(IDC_TRIGGER_MINUTES), ControlAs<QPushButton>(IDC_TRIGGER_PICK)},
-        processesOr(services_.processList), [this] { return Timer().IdleUnavailable(); },
+         ControlAs<QSpinBox>(IDC_TRIGGER_MINUTES), ControlAs<QPushButton>(IDC_TRIGGER_PICK),
+         ControlAs<QSpinBox>(IDC_TRIGGER_THRESHOLD)},
+        processesOr(services_.processList),
+        [this](TimerChoices::Kind kind) { return Timer().TriggerUnavailable(kind); },
         [this](const QString& text) { ShowNotice(text); }, this);
 
     OnInitDialog();
@@ -376,6 +378,9 @@ void CVesperDlg::BindChoices()
         case TimerChoices::Field::Trigger:
         case TimerChoices::Field::Program:
         case TimerChoices::Field::IdleMinutes:
+        case TimerChoices::Field::NetworkIdle:
+        case TimerChoices::Field::CpuIdle:
+        case TimerChoices::Field::PlaybackIdle:
             break;
         }
         RenderStatus();

@@ -52,6 +52,7 @@ enum MainWindowControl {
     IDC_TRIGGER_PROGRAM = 1062,
     IDC_TRIGGER_PICK = 1063,
     IDC_TRIGGER_MINUTES = 1064,
+    IDC_TRIGGER_THRESHOLD = 1065,
 };
 
 // The program's one window: the schedule tabs, the two times, the mode and

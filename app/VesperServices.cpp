@@ -4,8 +4,11 @@
 
 #include "platform/Autostart.h"
 #include "platform/IdleMonitor.h"
+#include "platform/MediaPlayback.h"
+#include "platform/NetworkTraffic.h"
 #include "platform/PowerActions.h"
 #include "platform/ProcessList.h"
+#include "platform/ProcessorUsage.h"
 #include "platform/ProcessWatcher.h"
 #include "platform/ProgramLauncher.h"
 #include "platform/SleepMonitor.h"
@@ -36,6 +39,9 @@ TimerModel::Services VesperServices::ForTimer() const
     services.processes = processList ? processList : &platform::systemProcessList();
     services.idle = idleMonitor ? idleMonitor : &platform::systemIdleMonitor();
     services.sleep = sleepMonitor;
+    services.network = &platform::systemNetworkTraffic();
+    services.processor = &platform::systemProcessorUsage();
+    services.playback = &platform::systemMediaPlayback();
     services.actionsInBackground = actionsInBackground;
     return services;
 }

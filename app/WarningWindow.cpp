@@ -87,6 +87,11 @@ void WarningWindow::Open(const QString& action, const QString& description, cons
     });
 }
 
+void WarningWindow::SetPutOff()
+{
+    count_->setText(tr("有操作，已推迟"));
+}
+
 void WarningWindow::SetSecondsLeft(int secondsLeft)
 {
     const QString text = tr("还剩 %1 秒").arg(secondsLeft);

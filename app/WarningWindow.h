@@ -22,6 +22,8 @@ public:
     // Shows (or, when already shown, updates) the warning for one action.
     void Open(const QString& action, const QString& description, const QString& moment, int secondsLeft);
     void SetSecondsLeft(int secondsLeft);
+    // The count stops: input put the action off, the buttons still answer.
+    void SetPutOff();
 
     QString ActionText() const;
     QString MomentText() const;

@@ -3,6 +3,9 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include <iterator>
+#include <vector>
+
 #ifndef VESPER_VERSION
 #define VESPER_VERSION "0"
 #endif
@@ -133,6 +136,9 @@ Parsed Parse(const QStringList& arguments)
     const QCommandLineOption at(QStringLiteral("at"), QString(), QStringLiteral("HH:MM[:SS]"));
     const QCommandLineOption afterExit(QStringLiteral("after-exit"), QString(), QStringLiteral("PID|NAME"));
     const QCommandLineOption afterIdle(QStringLiteral("after-idle"), QString(), QStringLiteral("MINUTES"));
+    const QCommandLineOption afterNetworkIdle(QStringLiteral("after-network-idle"), QString(), QStringLiteral("MINUTES"));
+    const QCommandLineOption afterCpuIdle(QStringLiteral("after-cpu-idle"), QString(), QStringLiteral("MINUTES"));
+    const QCommandLineOption afterPlayback(QStringLiteral("after-playback"), QString(), QStringLiteral("MINUTES"));
     const QCommandLineOption action(QStringLiteral("action"), QString(), QStringLiteral("NAME|ID"));
     const QCommandLineOption force(QStringLiteral("force"));
     const QCommandLineOption noForce(QStringLiteral("no-force"));
@@ -145,7 +151,7 @@ Parsed Parse(const QStringList& arguments)
     const QCommandLineOption status(QStringLiteral("status"));
     const QCommandLineOption runAtLogin(QStringLiteral("run-at-login"), QString(), QStringLiteral("on|off"));
     const QCommandLineOption login(QStringLiteral("login"));
-    parser.addOptions({countdown, at, afterExit, afterIdle, action, force, noForce, start, stop, show, hide, help, version, status, runAtLogin,
+    parser.addOptions({countdown, at, afterExit, afterIdle, afterNetworkIdle, afterCpuIdle, afterPlayback, action, force, noForce, start, stop, show, hide, help, version, status, runAtLogin,
                        login});
 
     if (!parser.parse(QStringList{QStringLiteral("vesper")} + arguments)) {
@@ -209,9 +215,14 @@ Parsed Parse(const QStringList& arguments)
         return parsed;
     }
 
-    const std::pair<const QCommandLineOption*, const QCommandLineOption*> exclusive[] = {
-        {&countdown, &at}, {&countdown, &afterExit}, {&countdown, &afterIdle}, {&at, &afterExit},
-        {&at, &afterIdle}, {&afterExit, &afterIdle}, {&force, &noForce}, {&start, &stop}, {&show, &hide}};
+    // Each of these decides when the action comes: one at a time.
+    const QCommandLineOption* const timing[] = {&countdown, &at, &afterExit, &afterIdle,
+                                                &afterNetworkIdle, &afterCpuIdle, &afterPlayback};
+    std::vector<std::pair<const QCommandLineOption*, const QCommandLineOption*>> exclusive = {
+        {&force, &noForce}, {&start, &stop}, {&show, &hide}};
+    for (std::size_t i = 0; i < std::size(timing); ++i)
+        for (std::size_t j = i + 1; j < std::size(timing); ++j)
+            exclusive.emplace_back(timing[i], timing[j]);
     for (const auto& [one, other] : exclusive) {
         if (parser.isSet(*one) && parser.isSet(*other)) {
             const QString a = QStringLiteral("--") + one->names().constFirst();
@@ -266,6 +277,30 @@ Parsed Parse(const QStringList& arguments)
                                 QStringLiteral("invalid time without input \"%1\": use 1 to 1440 minutes")
                                     .arg(Shown(text))));
         options.mode = CommandLineOptions::Mode::AfterIdle;
+        options.idleMinutes = minutes;
+    }
+    const struct {
+        const QCommandLineOption* option;
+        CommandLineOptions::Mode mode;
+        const char* chinese;
+        const char* english;
+    } quiet[] = {
+        {&afterNetworkIdle, CommandLineOptions::Mode::AfterNetworkIdle, "网络空闲时间", "network quiet time"},
+        {&afterCpuIdle, CommandLineOptions::Mode::AfterCpuIdle, "CPU 空闲时间", "processor quiet time"},
+        {&afterPlayback, CommandLineOptions::Mode::AfterPlayback, "播放结束后的时间", "time after playback"},
+    };
+    for (const auto& q : quiet) {
+        if (!parser.isSet(*q.option))
+            continue;
+        const QString text = parser.value(*q.option);
+        static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,4}\\z"));
+        const int minutes = digits.match(text).hasMatch() ? text.toInt() : 0;
+        if (minutes < 1 || minutes > 1440)
+            return Failure(Both(QStringLiteral("无效的%1 “%2”，应为 1 到 1440 分钟")
+                                    .arg(QString::fromUtf8(q.chinese), Shown(text)),
+                                QStringLiteral("invalid %1 \"%2\": use 1 to 1440 minutes")
+                                    .arg(QString::fromUtf8(q.english), Shown(text))));
+        options.mode = q.mode;
         options.idleMinutes = minutes;
     }
     if (parser.isSet(action)) {
@@ -328,7 +363,8 @@ QString Usage()
 {
     return QStringLiteral(
         "用法 / Usage:\n"
-        "  vesper [--countdown H:MM:SS | --at HH:MM[:SS] | --after-exit PID|NAME | --after-idle MINUTES]\n"
+        "  vesper [--countdown H:MM:SS | --at HH:MM[:SS] | --after-exit PID|NAME | --after-idle MINUTES\n"
+        "          | --after-network-idle MINUTES | --after-cpu-idle MINUTES | --after-playback MINUTES]\n"
         "         [--action NAME|ID] [--force | --no-force]\n"
         "         [--start | --stop] [--show | --hide]\n"
         "  vesper --status | --run-at-login on|off | --login\n"
@@ -343,6 +379,14 @@ QString Usage()
         "                       of that name ends\n"
         "  --after-idle MINUTES 在这么多分钟（1 至 1440）没有键盘和鼠标操作后执行\n"
         "                       after this many minutes (1 to 1440) without keyboard or mouse input\n"
+        "  --after-network-idle MINUTES  网络流量在这么多分钟内低于 NetworkIdleKBps（config.ini）后执行\n"
+        "                       after the network traffic has stayed below NetworkIdleKBps (config.ini)\n"
+        "                       for this many minutes\n"
+        "  --after-cpu-idle MINUTES  CPU 占用在这么多分钟内不超过 CpuIdlePercent（config.ini）后执行\n"
+        "                       after processor use has stayed at most CpuIdlePercent (config.ini) for\n"
+        "                       this many minutes\n"
+        "  --after-playback MINUTES  所有媒体播放器停止播放这么多分钟后执行\n"
+        "                       after no media player has played for this many minutes\n"
         "  --action NAME|ID     动作列表中的一项：名称、d.db3 中的编号，或 poweroff、restart、logoff、\n"
         "                       hibernate、suspend、none（编号 1 至 6）\n"
         "                       an entry of the action list: its name, its id in d.db3, or poweroff,\n"

@@ -16,8 +16,9 @@ struct CommandLineOptions {
     // what that entry starts.
     enum class Request { Run, Help, Version, Status, RunAtLogin, Login };
     // AfterExit and AfterIdle wait for a program's end or a time without
-    // input instead of the clock.
-    enum class Mode { Keep, Countdown, Clock, AfterExit, AfterIdle };
+    // input instead of the clock; the last three for a time of quiet on the
+    // network, on the processor, among the media players.
+    enum class Mode { Keep, Countdown, Clock, AfterExit, AfterIdle, AfterNetworkIdle, AfterCpuIdle, AfterPlayback };
     enum class Loop { Keep, Start, Stop };
     enum class Window { Keep, Show, Hide };
 
@@ -28,7 +29,7 @@ struct CommandLineOptions {
     QTime time;
     // For AfterExit: a process id or a program's name.
     QString program;
-    // For AfterIdle: 1 to 1440.
+    // For AfterIdle and the quiet-time modes: 1 to 1440.
     int idleMinutes = 0;
     // The entry of the action list as the user wrote it; empty keeps the
     // current one.

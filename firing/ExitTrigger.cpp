@@ -3,6 +3,7 @@
 #include "firing/TriggerTexts.h"
 
 #include <algorithm>
+#include <vector>
 
 ExitTrigger::ExitTrigger(platform::ProcessWatcher& watcher, platform::ProcessList& processes,
                          const platform::Clock& clock)
@@ -75,6 +76,7 @@ QString ExitTrigger::Begin(int warnSeconds)
 {
     leadMs_ = std::clamp(warnSeconds, 0, MaxWarnSeconds) * 1000LL;
     endedAt_ = None;
+    lastLook_ = clock_.sinceBootMs();
     warningOpen_ = false;
     armed_ = true;
     return {};
@@ -101,9 +103,29 @@ void ExitTrigger::Ended(std::int64_t pid)
         WatchNewcomers();
     if (!watches_.empty())
         return;
-    endedAt_ = clock_.sinceBootMs();
+    // The last look saw it running: it ended after that, and if that look
+    // was long ago, the news is late by the time the program did not run.
+    const std::int64_t now = clock_.sinceBootMs();
+    endedAt_ = now - lastLook_ > StallMs ? lastLook_ : now;
+    lastNewcomerLook_ = now;
+    if (looking_)
+        return;
     if (auto onChange = onChange_)
         onChange();
+}
+
+void ExitTrigger::Look(std::int64_t now)
+{
+    std::vector<std::int64_t> gone;
+    for (const auto& [pid, watch] : watches_)
+        if (watch->ended())
+            gone.push_back(pid);
+    looking_ = true;
+    for (const std::int64_t pid : gone)
+        Ended(pid);
+    looking_ = false;
+    if (armed_ && endedAt_ == None)
+        lastLook_ = now;
 }
 
 void ExitTrigger::WatchNewcomers()
@@ -121,13 +143,35 @@ void ExitTrigger::WatchNewcomers()
 TriggerDecision ExitTrigger::OnTick()
 {
     using Step = TriggerDecision::Step;
-    if (!armed_ || endedAt_ == None)
+    if (!armed_)
         return {};
-    const std::int64_t left = endedAt_ + leadMs_ - clock_.sinceBootMs();
+    const std::int64_t now = clock_.sinceBootMs();
+    if (endedAt_ == None)
+        Look(now);
+    if (endedAt_ == None)
+        return {};
+    const std::int64_t left = endedAt_ + leadMs_ - now;
+    // Until the action is carried out, a program of that name started
+    // since (the next file of a batch) keeps the wait going.
+    if (byName_ && (left <= 0 || now - lastNewcomerLook_ >= NewcomerLookMs)) {
+        lastNewcomerLook_ = now;
+        WatchNewcomers();
+        if (!watches_.empty()) {
+            endedAt_ = None;
+            lastLook_ = now;
+            if (warningOpen_) {
+                warningOpen_ = false;
+                return {Step::WarningClose, 0};
+            }
+            return {};
+        }
+    }
     if (left <= 0) {
         const bool late = -left > LateLimitMs;
         Disarm();
-        return {late ? Step::Missed : Step::Fire, 0};
+        if (late)
+            return {Step::Missed, 0, -left};
+        return {Step::Fire, 0};
     }
     const int seconds = static_cast<int>((left + 999) / 1000);
     if (!warningOpen_) {

@@ -18,12 +18,25 @@
 // or every process of one name, the action following the last of them. The
 // end cannot be foreseen, so the warning opens when it comes and the action
 // follows the warning's seconds later (at once when there are none).
+//
+// The end is dated by when it happened, as far as can be known: every look
+// asks whether the awaited processes still run, so an end found after a
+// long gap between looks (the computer slept, the program stalled) lies
+// somewhere in that gap and is taken to be at its start. The action is then
+// late by the gap, and more than LateLimitMs late it is not carried out.
 class ExitTrigger {
 public:
     static constexpr int MaxWarnSeconds = 3600;
     // Past its moment by more than this, the action is not carried out: the
     // computer slept through the warning.
     static constexpr std::int64_t LateLimitMs = 60000;
+    // Looks come at least once a second; a longer gap means the program
+    // did not run in between, and an end found after it is dated back to
+    // the look before.
+    static constexpr std::int64_t StallMs = 3000;
+    // How often, once the last process of a name has ended, the list is
+    // read for a newcomer of that name.
+    static constexpr std::int64_t NewcomerLookMs = 1000;
 
     ExitTrigger(platform::ProcessWatcher& watcher, platform::ProcessList& processes, const platform::Clock& clock);
     ExitTrigger(const ExitTrigger&) = delete;
@@ -47,7 +60,8 @@ public:
     // once (OnTick) rather than at its next tick.
     void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
-    // One look at the clock: what the owner is to do now.
+    // One look at the clock and at the awaited processes: what the owner is
+    // to do now.
     TriggerDecision OnTick();
 
     // Until the action, once the program has ended; nothing before.
@@ -63,6 +77,8 @@ private:
     platform::WatchOutcome Watch(std::int64_t pid);
     void Ended(std::int64_t pid);
     void WatchNewcomers();
+    // Asks each awaited process whether it has ended; true when all have.
+    void Look(std::int64_t now);
 
     platform::ProcessWatcher& watcher_;
     platform::ProcessList& processes_;
@@ -75,6 +91,10 @@ private:
     std::int64_t pid_ = 0;
     std::int64_t leadMs_ = 0;
     std::int64_t endedAt_ = None;
+    // The last look that found the awaited processes still running.
+    std::int64_t lastLook_ = 0;
+    std::int64_t lastNewcomerLook_ = 0;
+    bool looking_ = false;
     bool warningOpen_ = false;
     int shownSeconds_ = 0;
     // Tells the handlers of an earlier arming from the current one.

@@ -31,7 +31,8 @@ QString IdleTrigger::Arm(int minutes, int warnSeconds)
     armedAt_ = clock_.sinceBootMs();
     idleSince_ = None;
     warningOpen_ = false;
-    closePending_ = false;
+    holdPending_ = false;
+    answerUntil_ = None;
     // The desktop is asked about the point where the warning opens; from
     // there on the clock is enough.
     if (!monitor_.watch(
@@ -48,7 +49,8 @@ void IdleTrigger::Disarm()
     armed_ = false;
     idleSince_ = None;
     warningOpen_ = false;
-    closePending_ = false;
+    holdPending_ = false;
+    answerUntil_ = None;
 }
 
 void IdleTrigger::OnIdle(std::int64_t idleMs)
@@ -64,9 +66,11 @@ void IdleTrigger::OnInput()
     if (!armed_)
         return;
     idleSince_ = None;
-    if (warningOpen_) {
-        warningOpen_ = false;
-        closePending_ = true;
+    // Reaching for the warning's buttons is input too: the warning waits
+    // for the click instead of vanishing under the pointer.
+    if (warningOpen_ && answerUntil_ == None) {
+        holdPending_ = true;
+        answerUntil_ = clock_.sinceBootMs() + AnswerMs;
     }
     Changed();
 }
@@ -82,17 +86,26 @@ TriggerDecision IdleTrigger::OnTick()
     using Step = TriggerDecision::Step;
     if (!armed_)
         return {};
-    if (closePending_) {
-        closePending_ = false;
+    const std::int64_t now = clock_.sinceBootMs();
+    if (answerUntil_ != None && idleSince_ == None) {
+        if (holdPending_) {
+            holdPending_ = false;
+            return {Step::WarningHold, 0};
+        }
+        if (now < answerUntil_)
+            return {};
+        answerUntil_ = None;
+        warningOpen_ = false;
         return {Step::WarningClose, 0};
     }
     if (idleSince_ == None)
         return {};
-    const std::int64_t now = clock_.sinceBootMs();
     const std::int64_t left = idleSince_ + limitMs_ - now;
     if (left <= 0) {
         if (-left > LateLimitMs) {
             idleSince_ = now;
+            answerUntil_ = None;
+            holdPending_ = false;
             if (warningOpen_) {
                 warningOpen_ = false;
                 return {Step::WarningClose, 0};
@@ -101,6 +114,15 @@ TriggerDecision IdleTrigger::OnTick()
         }
         Disarm();
         return {Step::Fire, 0};
+    }
+    if (answerUntil_ != None) {
+        // Away again before the held warning closed: it counts afresh, or
+        // goes until its time comes again.
+        answerUntil_ = None;
+        holdPending_ = false;
+        warningOpen_ = false;
+        if (left > leadMs_)
+            return {Step::WarningClose, 0};
     }
     if (left <= leadMs_) {
         const int seconds = static_cast<int>((left + 999) / 1000);

@@ -14,9 +14,12 @@
 // Carries out the action after a time without keyboard or mouse input. The
 // desktop says when a stretch without input has gone on long enough for the
 // warning and when input ends it; the rest is kept on the time since boot.
-// Any input before the limit starts the time again, and closes the warning
-// if it is open. The time counts from arming at the earliest: a user who
-// was away before Start gets the whole time.
+// Any input before the limit starts the time again. Input while the warning
+// is open puts the action off the same way (the user is back), but the
+// warning stays open for AnswerMs so that the hand on the mouse can still
+// reach its buttons; left alone it then closes by itself. The time counts
+// from arming at the earliest: a user who was away before Start gets the
+// whole time.
 class IdleTrigger {
 public:
     static constexpr int MinMinutes = 1;
@@ -26,6 +29,9 @@ public:
     // slept through it: waking is no sign that the user has gone, so the
     // time starts again instead.
     static constexpr std::int64_t LateLimitMs = 60000;
+    // How long the warning stays open after the input that put the action
+    // off: enough to move the pointer to a button and click it.
+    static constexpr std::int64_t AnswerMs = 15000;
 
     IdleTrigger(platform::IdleMonitor& monitor, const platform::Clock& clock);
     ~IdleTrigger();
@@ -80,6 +86,8 @@ private:
     // until the desktop says the stretch is long.
     std::int64_t idleSince_ = None;
     bool warningOpen_ = false;
-    bool closePending_ = false;
+    // Input came while the warning was open: it stays until answerUntil_.
+    bool holdPending_ = false;
+    std::int64_t answerUntil_ = None;
     int shownSeconds_ = 0;
 };

@@ -44,6 +44,12 @@ const char* TriggerKey(TimerChoices::Trigger trigger)
         return "AfterExit";
     case TimerChoices::Trigger::AfterIdle:
         return "AfterIdle";
+    case TimerChoices::Trigger::AfterNetworkIdle:
+        return "AfterNetworkIdle";
+    case TimerChoices::Trigger::AfterCpuIdle:
+        return "AfterCpuIdle";
+    case TimerChoices::Trigger::AfterPlayback:
+        return "AfterPlayback";
     case TimerChoices::Trigger::Time:
         break;
     }
@@ -59,6 +65,12 @@ TimerChoices::Kind TimerChoices::Effective() const
         return Kind::AfterExit;
     case Trigger::AfterIdle:
         return Kind::AfterIdle;
+    case Trigger::AfterNetworkIdle:
+        return Kind::AfterNetworkIdle;
+    case Trigger::AfterCpuIdle:
+        return Kind::AfterCpuIdle;
+    case Trigger::AfterPlayback:
+        return Kind::AfterPlayback;
     case Trigger::Time:
         break;
     }
@@ -120,6 +132,12 @@ void TimerChoices::Read()
         trigger_ = Trigger::AfterExit;
     else if (kind == QLatin1String("AfterIdle"))
         trigger_ = Trigger::AfterIdle;
+    else if (kind == QLatin1String("AfterNetworkIdle"))
+        trigger_ = Trigger::AfterNetworkIdle;
+    else if (kind == QLatin1String("AfterCpuIdle"))
+        trigger_ = Trigger::AfterCpuIdle;
+    else if (kind == QLatin1String("AfterPlayback"))
+        trigger_ = Trigger::AfterPlayback;
     else if (!kind.isEmpty())
         problems_ << tr("无效的执行时机：Trigger=%1，已改为按时间执行。").arg(shownValue(kind));
 
@@ -135,6 +153,79 @@ void TimerChoices::Read()
         problems_ << tr("无效的无操作分钟数：AfterIdleMinutes=%1，已改用 %2 分钟。")
                          .arg(shownValue(minutesText))
                          .arg(DefaultIdleMinutes);
+
+    networkIdleMinutes_ = ReadWhole("NetworkIdleMinutes", DefaultQuietMinutes, MinIdleMinutes, MaxIdleMinutes,
+                                    tr("网络空闲分钟数"));
+    networkIdleKBps_ = ReadWhole("NetworkIdleKBps", DefaultNetworkIdleKBps, MinNetworkIdleKBps, MaxNetworkIdleKBps,
+                                 tr("网络空闲速率 (KB/s)"));
+    networkIdleInterface_ =
+        QString::fromStdString(settings_.ReadText(Section, "NetworkIdleInterface")).trimmed().left(MaxInterfaceLength);
+    cpuIdleMinutes_ =
+        ReadWhole("CpuIdleMinutes", DefaultQuietMinutes, MinIdleMinutes, MaxIdleMinutes, tr("CPU 空闲分钟数"));
+    cpuIdlePercent_ = ReadWhole("CpuIdlePercent", DefaultCpuIdlePercent, MinCpuIdlePercent, MaxCpuIdlePercent,
+                                tr("CPU 空闲占用 (%)"));
+    playbackIdleMinutes_ =
+        ReadWhole("PlaybackIdleMinutes", DefaultQuietMinutes, MinIdleMinutes, MaxIdleMinutes, tr("播放结束分钟数"));
+}
+
+int TimerChoices::ReadWhole(const char* key, int defaultValue, int low, int high, const QString& what)
+{
+    const QString text = QString::fromStdString(settings_.ReadText(Section, key)).trimmed();
+    bool ok = false;
+    const long long value = text.toLongLong(&ok);
+    if (ok && value >= low && value <= high)
+        return static_cast<int>(value);
+    if (!text.isEmpty())
+        problems_ << tr("无效的%1：%2=%3，已改用 %4。")
+                         .arg(what, QString::fromLatin1(key), shownValue(text))
+                         .arg(defaultValue);
+    return defaultValue;
+}
+
+void TimerChoices::SetWhole(const char* key, int value, int low, int high, int& member, Field field)
+{
+    value = std::clamp(value, low, high);
+    Write(key, std::to_string(value));
+    if (member == value)
+        return;
+    member = value;
+    Changed(field);
+}
+
+void TimerChoices::SetNetworkIdleMinutes(int minutes)
+{
+    SetWhole("NetworkIdleMinutes", minutes, MinIdleMinutes, MaxIdleMinutes, networkIdleMinutes_, Field::NetworkIdle);
+}
+
+void TimerChoices::SetNetworkIdleKBps(int kbps)
+{
+    SetWhole("NetworkIdleKBps", kbps, MinNetworkIdleKBps, MaxNetworkIdleKBps, networkIdleKBps_, Field::NetworkIdle);
+}
+
+void TimerChoices::SetNetworkIdleInterface(const QString& name)
+{
+    const QString trimmed = name.trimmed().left(MaxInterfaceLength);
+    Write("NetworkIdleInterface", trimmed.toStdString());
+    if (networkIdleInterface_ == trimmed)
+        return;
+    networkIdleInterface_ = trimmed;
+    Changed(Field::NetworkIdle);
+}
+
+void TimerChoices::SetCpuIdleMinutes(int minutes)
+{
+    SetWhole("CpuIdleMinutes", minutes, MinIdleMinutes, MaxIdleMinutes, cpuIdleMinutes_, Field::CpuIdle);
+}
+
+void TimerChoices::SetCpuIdlePercent(int percent)
+{
+    SetWhole("CpuIdlePercent", percent, MinCpuIdlePercent, MaxCpuIdlePercent, cpuIdlePercent_, Field::CpuIdle);
+}
+
+void TimerChoices::SetPlaybackIdleMinutes(int minutes)
+{
+    SetWhole("PlaybackIdleMinutes", minutes, MinIdleMinutes, MaxIdleMinutes, playbackIdleMinutes_,
+             Field::PlaybackIdle);
 }
 
 long long TimerChoices::ResolveAction(const std::vector<ActionRow>& rows)

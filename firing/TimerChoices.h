@@ -19,9 +19,23 @@ class TimerChoices {
 public:
     // What decides the moment, as the 执行时机 list and the 倒计时 box
     // choose it together.
-    enum class Trigger { Time, AfterExit, AfterIdle };
-    enum class Kind { Clock, Countdown, AfterExit, AfterIdle };
-    enum class Field { Countdown, Trigger, TimeOfDay, CountdownLength, Page, Action, Force, Program, IdleMinutes };
+    // In the order of the 执行时机 list.
+    enum class Trigger { Time, AfterExit, AfterIdle, AfterNetworkIdle, AfterCpuIdle, AfterPlayback };
+    enum class Kind { Clock, Countdown, AfterExit, AfterIdle, AfterNetworkIdle, AfterCpuIdle, AfterPlayback };
+    enum class Field {
+        Countdown,
+        Trigger,
+        TimeOfDay,
+        CountdownLength,
+        Page,
+        Action,
+        Force,
+        Program,
+        IdleMinutes,
+        NetworkIdle,  // its minutes, rate or interface
+        CpuIdle,      // its minutes or share
+        PlaybackIdle,
+    };
 
     struct Hms {
         int hours = 0, minutes = 0, seconds = 0;
@@ -36,6 +50,15 @@ public:
     static constexpr int MinIdleMinutes = 1;
     static constexpr int MaxIdleMinutes = 1440;
     static constexpr int MaxProgramLength = 260;
+    // The quiet-time triggers share the idle trigger's range of minutes.
+    static constexpr int DefaultQuietMinutes = 10;
+    static constexpr int DefaultNetworkIdleKBps = 20;
+    static constexpr int MinNetworkIdleKBps = 1;
+    static constexpr int MaxNetworkIdleKBps = 1000000;
+    static constexpr int DefaultCpuIdlePercent = 10;
+    static constexpr int MinCpuIdlePercent = 1;
+    static constexpr int MaxCpuIdlePercent = 100;
+    static constexpr int MaxInterfaceLength = 256;
 
     explicit TimerChoices(CIni& settings);
 
@@ -60,6 +83,13 @@ public:
     bool Force() const { return force_; }
     QString Program() const { return program_; }
     int IdleMinutes() const { return idleMinutes_; }
+    int NetworkIdleMinutes() const { return networkIdleMinutes_; }
+    int NetworkIdleKBps() const { return networkIdleKBps_; }
+    // Empty: every interface but loopback.
+    QString NetworkIdleInterface() const { return networkIdleInterface_; }
+    int CpuIdleMinutes() const { return cpuIdleMinutes_; }
+    int CpuIdlePercent() const { return cpuIdlePercent_; }
+    int PlaybackIdleMinutes() const { return playbackIdleMinutes_; }
     int WarnSeconds() const { return warnSeconds_; }
 
     // Each stores at once, and tells the listeners when the value changed.
@@ -74,6 +104,12 @@ public:
     void SetForce(bool force);
     void SetProgram(const QString& program);
     void SetIdleMinutes(int minutes);
+    void SetNetworkIdleMinutes(int minutes);
+    void SetNetworkIdleKBps(int kbps);
+    void SetNetworkIdleInterface(const QString& name);
+    void SetCpuIdleMinutes(int minutes);
+    void SetCpuIdlePercent(int percent);
+    void SetPlaybackIdleMinutes(int minutes);
 
     // The stored action among the rows of d.db3, in their order: by its id
     // where one was stored, else by the position CurrentAction holds, or
@@ -93,6 +129,9 @@ private:
     void Write(const char* key, const std::string& value);
     void Changed(Field field);
     Hms ReadTime(const char* key, Hms defaults);
+    // A whole number in [low, high], or the default and a line in Problems().
+    int ReadWhole(const char* key, int defaultValue, int low, int high, const QString& what);
+    void SetWhole(const char* key, int value, int low, int high, int& member, Field field);
     void WriteTime(const char* key, Hms time);
 
     CIni& settings_;
@@ -106,6 +145,12 @@ private:
     bool force_ = false;
     QString program_;
     int idleMinutes_ = DefaultIdleMinutes;
+    int networkIdleMinutes_ = DefaultQuietMinutes;
+    int networkIdleKBps_ = DefaultNetworkIdleKBps;
+    QString networkIdleInterface_;
+    int cpuIdleMinutes_ = DefaultQuietMinutes;
+    int cpuIdlePercent_ = DefaultCpuIdlePercent;
+    int playbackIdleMinutes_ = DefaultQuietMinutes;
     int warnSeconds_ = 0;
     QStringList problems_;
     std::vector<Listener> listeners_;
@@ -113,5 +158,6 @@ private:
     QString storeProblem_;
 };
 
-// The config.ini value of each trigger: "", "AfterExit", "AfterIdle".
+// The config.ini value of each trigger: "", "AfterExit", "AfterIdle",
+// "AfterNetworkIdle", "AfterCpuIdle", "AfterPlayback".
 const char* TriggerKey(TimerChoices::Trigger trigger);

@@ -43,7 +43,17 @@ TimerModel::TimerModel(TimerChoices& choices, ActionList& actions, FiringPlan::S
       scheduledOn_(std::move(scheduledOn)),
       plan_(clock_, FiringPlan::ScheduleAnswer([this](const platform::SystemTime& day) { return scheduledOn_(day); })),
       exit_(*services.watcher, *services.processes, clock_),
-      idle_(*services.idle, clock_)
+      idle_(*services.idle, clock_),
+      networkGauge_(services.network),
+      cpuGauge_(services.processor),
+      playbackGauge_(services.playback),
+      network_(networkGauge_, clock_,
+               [this](int minutes, double kbps, std::optional<double> level) {
+                   return NetworkAwaitedText(minutes, kbps, choices_.NetworkIdleInterface(), level);
+               }),
+      cpu_(cpuGauge_, clock_, CpuAwaitedText),
+      playback_(playbackGauge_, clock_,
+                [](int minutes, double, std::optional<double> level) { return PlaybackAwaitedText(minutes, level); })
 {
     runner_ = new ActionRunner(*services_.power, *services_.launcher, services_.actionsInBackground, this);
     connect(runner_, &ActionRunner::finished, this, &TimerModel::OnActionFinished);
@@ -90,7 +100,114 @@ void TimerModel::OnChoiceChanged(TimerChoices::Field field)
 
 bool TimerModel::TriggerArmed() const
 {
-    return exit_.IsArmed() || idle_.IsArmed();
+    return exit_.IsArmed() || idle_.IsArmed() || network_.IsArmed() || cpu_.IsArmed() || playback_.IsArmed();
+}
+
+bool TimerModel::IsTriggerKind(TimerChoices::Kind kind)
+{
+    return kind != TimerChoices::Kind::Clock && kind != TimerChoices::Kind::Countdown;
+}
+
+QuietTrigger* TimerModel::Quiet(TimerChoices::Kind kind)
+{
+    return const_cast<QuietTrigger*>(static_cast<const TimerModel*>(this)->Quiet(kind));
+}
+
+const QuietTrigger* TimerModel::Quiet(TimerChoices::Kind kind) const
+{
+    switch (kind) {
+    case TimerChoices::Kind::AfterNetworkIdle:
+        return &network_;
+    case TimerChoices::Kind::AfterCpuIdle:
+        return &cpu_;
+    case TimerChoices::Kind::AfterPlayback:
+        return &playback_;
+    default:
+        return nullptr;
+    }
+}
+
+QString TimerModel::TriggerUnavailable(TimerChoices::Kind kind)
+{
+    if (kind == TimerChoices::Kind::AfterIdle)
+        return idle_.Unavailable();
+    if (kind == TimerChoices::Kind::AfterNetworkIdle)
+        networkGauge_.SetInterface(choices_.NetworkIdleInterface());
+    if (const QuietTrigger* quiet = Quiet(kind))
+        return quiet->Unavailable();
+    return {};
+}
+
+void TimerModel::DisarmTriggers()
+{
+    exit_.Disarm();
+    idle_.Disarm();
+    network_.Disarm();
+    cpu_.Disarm();
+    playback_.Disarm();
+}
+
+QString TimerModel::ArmTrigger(TimerChoices::Kind kind)
+{
+    const int lead = choices_.WarnSeconds();
+    switch (kind) {
+    case TimerChoices::Kind::AfterExit:
+        return exit_.Arm(choices_.Program(), lead);
+    case TimerChoices::Kind::AfterIdle:
+        return idle_.Arm(choices_.IdleMinutes(), lead);
+    case TimerChoices::Kind::AfterNetworkIdle:
+        networkGauge_.SetInterface(choices_.NetworkIdleInterface());
+        return network_.Arm(choices_.NetworkIdleMinutes(), choices_.NetworkIdleKBps(), lead);
+    case TimerChoices::Kind::AfterCpuIdle:
+        return cpu_.Arm(choices_.CpuIdleMinutes(), choices_.CpuIdlePercent(), lead);
+    case TimerChoices::Kind::AfterPlayback:
+        // Any player playing is activity; none is quiet.
+        return playback_.Arm(choices_.PlaybackIdleMinutes(), 0.5, lead);
+    default:
+        return {};
+    }
+}
+
+TriggerDecision TimerModel::ArmedTriggerTick()
+{
+    switch (armed_.kind) {
+    case TimerChoices::Kind::AfterExit:
+        return exit_.OnTick();
+    case TimerChoices::Kind::AfterIdle:
+        return idle_.OnTick();
+    default:
+        if (QuietTrigger* quiet = Quiet(armed_.kind))
+            return quiet->OnTick();
+        return {};
+    }
+}
+
+std::optional<std::int64_t> TimerModel::TriggerMsLeft() const
+{
+    switch (armed_.kind) {
+    case TimerChoices::Kind::AfterExit:
+        return exit_.MsLeft();
+    case TimerChoices::Kind::AfterIdle:
+        return idle_.MsLeft();
+    default:
+        if (const QuietTrigger* quiet = Quiet(armed_.kind))
+            return quiet->MsLeft();
+        return std::nullopt;
+    }
+}
+
+QString TimerModel::TriggerAwaited() const
+{
+    switch (armed_.kind) {
+    case TimerChoices::Kind::AfterExit:
+        return exit_.AwaitedText();
+    case TimerChoices::Kind::AfterIdle:
+        return idle_.AwaitedText();
+    default:
+        if (const QuietTrigger* quiet = Quiet(armed_.kind))
+            return quiet->AwaitedText();
+        return {};
+    }
 }
 
 void TimerModel::TakeAction()
@@ -128,13 +245,12 @@ bool TimerModel::Start(QString* why)
     const bool sameKindPostponed = armed_.postponed && armed_.kind == kind && plan_.HasPostponed();
     lastRefusal_.clear();
     CloseWarning();
-    exit_.Disarm();
-    idle_.Disarm();
+    DisarmTriggers();
     TakeAction();
     armed_.kind = kind;
     armed_.triggerWaiting = false;
 
-    if (kind == TimerChoices::Kind::AfterExit || kind == TimerChoices::Kind::AfterIdle) {
+    if (IsTriggerKind(kind)) {
         // A trigger's postponed action comes back as the countdown it had
         // become, while it is still ahead.
         QString text;
@@ -149,9 +265,7 @@ bool TimerModel::Start(QString* why)
         } else {
             armed_.postponed = false;
             plan_.Stop();
-            const int lead = choices_.WarnSeconds();
-            const QString refusal = kind == TimerChoices::Kind::AfterExit ? exit_.Arm(choices_.Program(), lead)
-                                                                           : idle_.Arm(choices_.IdleMinutes(), lead);
+            const QString refusal = ArmTrigger(kind);
             if (!refusal.isEmpty()) {
                 // Nothing waits now: whatever ran before stops, as a stop does.
                 lastRefusal_ = refusal;
@@ -224,8 +338,7 @@ bool TimerModel::Start(QString* why)
 
 void TimerModel::Stop()
 {
-    exit_.Disarm();
-    idle_.Disarm();
+    DisarmTriggers();
     armed_.triggerWaiting = false;
     plan_.Stop();
     ScheduleArming::Stopped(choices_.Settings());
@@ -240,9 +353,9 @@ void TimerModel::Tick()
     if (!IsRunning())
         return;
     if (TriggerArmed()) {
-        // Until the trigger knows when, it reports by itself.
-        if (armed_.kind == TimerChoices::Kind::AfterExit ? exit_.MsLeft() : idle_.MsLeft())
-            TriggerTick();
+        // Every tick is a look: whether the awaited program still runs, and
+        // whether a held warning has had its time.
+        TriggerTick();
         return;
     }
     ClockTick();
@@ -290,7 +403,7 @@ void TimerModel::TriggerTick()
 {
     if (!IsRunning() || !TriggerArmed())
         return;
-    const TriggerDecision decision = armed_.kind == TimerChoices::Kind::AfterExit ? exit_.OnTick() : idle_.OnTick();
+    const TriggerDecision decision = ArmedTriggerTick();
     switch (decision.step) {
     case TriggerDecision::Step::None:
         break;
@@ -298,14 +411,17 @@ void TimerModel::TriggerTick()
         // The rows that do nothing get no warning, as with the clock.
         if (armed_.warns) {
             warningOpen_ = true;
-            emit warningChanged({WarningSchedule::Change::Open, decision.secondsLeft},
-                                armed_.kind == TimerChoices::Kind::AfterExit ? exit_.AwaitedText()
-                                                                             : idle_.AwaitedText());
+            emit warningChanged({WarningSchedule::Change::Open, decision.secondsLeft}, TriggerAwaited());
         }
         break;
     case TriggerDecision::Step::WarningCount:
         if (warningOpen_)
             emit warningChanged({WarningSchedule::Change::Count, decision.secondsLeft}, QString());
+        break;
+    case TriggerDecision::Step::WarningHold:
+        // Still open: its buttons answer until it closes by itself.
+        if (warningOpen_)
+            emit warningChanged({WarningSchedule::Change::Hold, 0}, QString());
         break;
     case TriggerDecision::Step::WarningClose:
         CloseWarning();
@@ -320,7 +436,9 @@ void TimerModel::TriggerTick()
         CloseWarning();
         armed_.triggerWaiting = false;
         StopLoop();
-        emit missed(TriggerMissedText(armed_.actionName));
+        emit missed(TriggerMissedText(
+            armed_.actionName, platform::FromLocalMs(platform::LocalMs(clock_.localTime()) - decision.lateMs),
+            decision.lateMs));
         break;
     }
     ReportStatus();
@@ -362,8 +480,7 @@ void TimerModel::OnActionFinished(const QString& name, const platform::ActionRes
 void TimerModel::EndTrigger()
 {
     CloseWarning();
-    exit_.Disarm();
-    idle_.Disarm();
+    DisarmTriggers();
     armed_.triggerWaiting = false;
 }
 
@@ -420,7 +537,7 @@ std::optional<std::int64_t> TimerModel::MsLeft() const
     if (!IsRunning())
         return std::nullopt;
     if (TriggerArmed())
-        return armed_.kind == TimerChoices::Kind::AfterExit ? exit_.MsLeft() : idle_.MsLeft();
+        return TriggerMsLeft();
     const FiringPlan::Upcoming next = plan_.Next();
     if (!next.scheduled)
         return std::nullopt;
@@ -431,9 +548,13 @@ std::optional<std::int64_t> TimerModel::MsUntilNextEvent() const
 {
     if (TriggerArmed()) {
         // Until the trigger knows when, it tells the model itself; a look
-        // a second is only a safeguard.
+        // a second is only a safeguard. A quiet-time trigger reads its
+        // gauge once a second.
         const std::optional<std::int64_t> left = MsLeft();
-        return left ? *left : 1000;
+        std::int64_t next = left ? *left : 1000;
+        if (const QuietTrigger* quiet = Quiet(armed_.kind))
+            next = std::min(next, quiet->MsUntilNextSample());
+        return next;
     }
     if (IsRunning() && plan_.Next().unknown)
         return FiringPlan::RetryUnknownMs;
@@ -459,9 +580,12 @@ TimerStatus TimerModel::Status() const
     status.postponed = armed_.postponed;
     if (TriggerArmed()) {
         const std::optional<std::int64_t> left = MsLeft();
-        if (!left) {
+        // A time of quiet may end any second: until its warning, what is
+        // awaited (and the level now) says more than a moment would.
+        const QuietTrigger* quiet = Quiet(armed_.kind);
+        if (!left || (quiet && !quiet->IsWarningOpen())) {
             status.state = TimerStatus::State::Waiting;
-            status.awaited = armed_.kind == TimerChoices::Kind::AfterExit ? exit_.AwaitedText() : idle_.AwaitedText();
+            status.awaited = TriggerAwaited();
             return status;
         }
         // The awaited thing happened: the action has its moment now.

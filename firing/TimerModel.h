@@ -3,7 +3,9 @@
 #include "firing/ActionList.h"
 #include "firing/ExitTrigger.h"
 #include "firing/FiringPlan.h"
+#include "firing/ActivityGauges.h"
 #include "firing/IdleTrigger.h"
+#include "firing/QuietTrigger.h"
 #include "firing/TimerChoices.h"
 #include "firing/WarningSchedule.h"
 #include "platform/ActionResult.h"
@@ -20,7 +22,10 @@ class ActionRunner;
 
 namespace platform {
 class IdleMonitor;
+class MediaPlayback;
+class NetworkTraffic;
 class PowerActions;
+class ProcessorUsage;
 class ProcessList;
 class ProcessWatcher;
 class ProgramLauncher;
@@ -65,6 +70,10 @@ public:
         platform::ProcessList* processes = nullptr;
         platform::IdleMonitor* idle = nullptr;
         platform::SleepMonitor* sleep = nullptr;  // may be null: the ticks alone notice a wake-up
+        // May be null: the trigger that reads them is then not available.
+        platform::NetworkTraffic* network = nullptr;
+        platform::ProcessorUsage* processor = nullptr;
+        platform::MediaPlayback* playback = nullptr;
         // Power actions on a thread of their own: the real ones wait on
         // logind and polkit; fakes answer at once.
         bool actionsInBackground = false;
@@ -125,6 +134,14 @@ public:
     const FiringPlan& Plan() const { return plan_; }
     ExitTrigger& Exit() { return exit_; }
     IdleTrigger& Idle() { return idle_; }
+    QuietTrigger& NetworkIdle() { return network_; }
+    QuietTrigger& CpuIdle() { return cpu_; }
+    QuietTrigger& Playback() { return playback_; }
+    // Whether a trigger waits for the user, the program or the quiet, not
+    // for the clock.
+    static bool IsTriggerKind(TimerChoices::Kind kind);
+    // Why the trigger of this kind cannot be armed here; empty when it can.
+    QString TriggerUnavailable(TimerChoices::Kind kind);
     TimerChoices& Choices() { return choices_; }
     ActionList& Actions() { return actions_; }
     // Whether an idle time can be had on this desktop; the reason when not.
@@ -168,8 +185,16 @@ private:
     void ReportStatus();
     void OnActionFinished(const QString& name, const platform::ActionResult& result);
     bool TriggerArmed() const;
+    // The armed trigger's look, time left and words for what it awaits.
+    TriggerDecision ArmedTriggerTick();
+    std::optional<std::int64_t> TriggerMsLeft() const;
+    QString TriggerAwaited() const;
     // The trigger's wait is over, whatever comes next.
     void EndTrigger();
+    void DisarmTriggers();
+    QString ArmTrigger(TimerChoices::Kind kind);
+    QuietTrigger* Quiet(TimerChoices::Kind kind);
+    const QuietTrigger* Quiet(TimerChoices::Kind kind) const;
 
     TimerChoices& choices_;
     ActionList& actions_;
@@ -179,6 +204,12 @@ private:
     FiringPlan plan_;
     ExitTrigger exit_;
     IdleTrigger idle_;
+    NetworkGauge networkGauge_;
+    CpuGauge cpuGauge_;
+    PlaybackGauge playbackGauge_;
+    QuietTrigger network_;
+    QuietTrigger cpu_;
+    QuietTrigger playback_;
     ActionRunner* runner_ = nullptr;
     QTimer loop_;
     Armed armed_;

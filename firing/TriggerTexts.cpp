@@ -1,5 +1,7 @@
 #include "firing/TriggerTexts.h"
 
+#include "firing/FiringTexts.h"
+
 QString ExitAwaitedText(const QString& name, std::int64_t pid)
 {
     if (name.isEmpty())
@@ -59,7 +61,73 @@ QString IdleMinutesRangeText(int minMinutes, int maxMinutes)
     return QStringLiteral("无操作的时间须在 %1 到 %2 分钟之间。").arg(minMinutes).arg(maxMinutes);
 }
 
-QString TriggerMissedText(const QString& action)
+QString TriggerMissedText(const QString& action, const platform::SystemTime& moment, std::int64_t lateMs)
 {
-    return QStringLiteral("“%1”应在计算机休眠时执行，已错过，没有执行。").arg(action);
+    return QStringLiteral("“%2”本应在 %1 执行，但那时电脑在睡眠或程序没有运行，现已晚了 %3。\n"
+                          "为免意外，未执行该动作，等待已结束。")
+        .arg(DateTimeText(moment), action, DurationText(lateMs));
+}
+
+namespace {
+
+QString LevelText(std::optional<double> level, const QString& unit)
+{
+    if (!level)
+        return QStringLiteral("当前 —");
+    return QStringLiteral("当前 %1%2").arg(static_cast<long long>(*level + 0.5)).arg(unit);
+}
+
+QString NumberText(double value)
+{
+    return QString::number(value, 'g', 10);
+}
+
+}  // namespace
+
+QString CpuAwaitedText(int minutes, double percent, std::optional<double> level)
+{
+    return QStringLiteral("（CPU 占用不超过 %1% 持续 %2 分钟后，%3）")
+        .arg(NumberText(percent))
+        .arg(minutes)
+        .arg(LevelText(level, QStringLiteral("%")));
+}
+
+QString NetworkAwaitedText(int minutes, double kbps, const QString& interfaceName, std::optional<double> level)
+{
+    const QString where = interfaceName.isEmpty() ? QStringLiteral("网络") : interfaceName + QLatin1Char(' ');
+    return QStringLiteral("（%1不超过 %2 KB/s 持续 %3 分钟后，%4）")
+        .arg(where, NumberText(kbps))
+        .arg(minutes)
+        .arg(LevelText(level, QStringLiteral(" KB/s")));
+}
+
+QString PlaybackAwaitedText(int minutes, std::optional<double> level)
+{
+    const QString now = !level ? QStringLiteral("当前 —")
+                               : *level > 0 ? QStringLiteral("当前正在播放") : QStringLiteral("当前没有播放");
+    return QStringLiteral("（播放结束 %1 分钟后，%2）").arg(minutes).arg(now);
+}
+
+QString NoCpuSourceText()
+{
+    return QStringLiteral("无法读取处理器的使用时间，无法在 CPU 空闲后执行。");
+}
+
+QString NoNetworkSourceText(const QString& interfaceName)
+{
+    if (!interfaceName.isEmpty())
+        return QStringLiteral("没有名为“%1”的网络接口，或无法读取它的流量，无法在网络空闲后执行。").arg(interfaceName);
+    return QStringLiteral("无法读取网络流量，无法在网络空闲后执行。");
+}
+
+QString NoPlaybackSourceText(const QString& reason)
+{
+    if (!reason.isEmpty())
+        return reason;
+    return QStringLiteral("无法得知媒体播放器是否在播放，无法在播放结束后执行。");
+}
+
+QString QuietMinutesRangeText(int minMinutes, int maxMinutes)
+{
+    return QStringLiteral("持续的时间须在 %1 到 %2 分钟之间。").arg(minMinutes).arg(maxMinutes);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/ProcessWatcher.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The words about the triggers that wait for something other than the
@@ -33,9 +35,24 @@ QString NoProgramChosenText();
 // No source of idle time answers on this desktop.
 QString NoIdleSourceText();
 
-// What the user is told when the awaited moment passed while the computer
-// slept: the action was not carried out.
-QString TriggerMissedText(const QString& action);
+// What the user is told when the action came due at `moment`, `lateMs`
+// ago, while the computer slept: it was not carried out.
+QString TriggerMissedText(const QString& action, const platform::SystemTime& moment, std::int64_t lateMs);
+
+// "（CPU 占用不超过 10% 持续 5 分钟后，当前 23%）"; "当前 —" before the
+// first reading.
+QString CpuAwaitedText(int minutes, double percent, std::optional<double> level);
+// "（网络不超过 20 KB/s 持续 5 分钟后，当前 3 KB/s）", naming the interface
+// when one was chosen.
+QString NetworkAwaitedText(int minutes, double kbps, const QString& interfaceName, std::optional<double> level);
+// "（播放结束 5 分钟后，当前正在播放）".
+QString PlaybackAwaitedText(int minutes, std::optional<double> level);
+
+// Why a quiet-time trigger cannot be armed here.
+QString NoCpuSourceText();
+QString NoNetworkSourceText(const QString& interfaceName);
+QString NoPlaybackSourceText(const QString& reason);
+QString QuietMinutesRangeText(int minMinutes, int maxMinutes);
 
 // The minutes without input are outside what the trigger takes.
 QString IdleMinutesRangeText(int minMinutes, int maxMinutes);

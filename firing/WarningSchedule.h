@@ -14,7 +14,9 @@ public:
     static constexpr int MaxLeadSeconds = 3600;
     static constexpr int DefaultLeadSeconds = 30;
 
-    enum class Change { None, Open, Count, Close };
+    // Hold: the action is off for now (the user is back), and the warning
+    // stays a moment for an answer with its buttons.
+    enum class Change { None, Open, Count, Hold, Close };
 
     struct Decision {
         Change change = Change::None;

@@ -21,6 +21,12 @@ enum class WatchRefusal {
 class ProcessWatch {
 public:
     virtual ~ProcessWatch() = default;
+
+    // Whether the process has ended by now, asked without waiting. The
+    // handler may run a little later than the end (the event loop was busy,
+    // the computer slept); a look that finds it still running tells the
+    // owner that the end came after that look.
+    virtual bool ended() const = 0;
 };
 
 struct WatchOutcome {

@@ -53,6 +53,12 @@ public:
         ::close(fd_);
     }
 
+    bool ended() const override
+    {
+        pollfd ended{fd_, POLLIN, 0};
+        return ::poll(&ended, 1, 0) > 0;
+    }
+
 private:
     int fd_;
     std::function<void()> onEnded_;
@@ -80,6 +86,8 @@ public:
         timer_->disconnect();
         timer_->deleteLater();
     }
+
+    bool ended() const override { return !proc::isRunning(pid_, startTime_); }
 
 private:
     std::int64_t pid_;

@@ -35,6 +35,8 @@ public:
         win::closeHandle(handle_);
     }
 
+    bool ended() const override { return win::isSignalled(handle_); }
+
 private:
     void* handle_;
     std::function<void()> onEnded_;

@@ -123,6 +123,11 @@ void closeHandle(void* handle)
         CloseHandle(static_cast<HANDLE>(handle));
 }
 
+bool isSignalled(void* handle)
+{
+    return handle && WaitForSingleObject(static_cast<HANDLE>(handle), 0) == WAIT_OBJECT_0;
+}
+
 std::vector<ProcessInfo> userProcesses()
 {
     std::vector<ProcessInfo> list;

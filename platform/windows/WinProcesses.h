@@ -19,6 +19,8 @@ namespace platform::win {
 // otherwise. The caller closes it.
 void* openForWatch(std::int64_t pid, WatchRefusal& refusal, std::string& reason);
 void closeHandle(void* handle);
+// Whether a process handle is signalled: the process has ended.
+bool isSignalled(void* handle);
 
 // This user's processes, with the title of a visible window of each where
 // it has one.

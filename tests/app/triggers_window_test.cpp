@@ -29,6 +29,7 @@ protected:
     QComboBox* kind() { return control<QComboBox>(IDC_TRIGGER_KIND); }
     QLineEdit* program() { return control<QLineEdit>(IDC_TRIGGER_PROGRAM); }
     QSpinBox* minutes() { return control<QSpinBox>(IDC_TRIGGER_MINUTES); }
+    QSpinBox* threshold() { return control<QSpinBox>(IDC_TRIGGER_THRESHOLD); }
 
     void choose(TimerChoices::Trigger chosen)
     {
@@ -73,6 +74,53 @@ TEST_F(TriggerWindowTest, EveryChoiceIsStoredAtOnceAndReadBack)
 
     choose(TimerChoices::Trigger::Time);
     EXPECT_EQ(setting("Global", "Trigger"), "");
+}
+
+// Each quiet-time trigger's row: its own minutes, and the rate or share
+// with its unit where it has one, each stored under its own key.
+TEST_F(TriggerWindowTest, TheQuietTriggersRowsShowAndStoreTheirValuesWithUnits)
+{
+    openWith("");
+    EXPECT_EQ(kind()->count(), 6);
+    EXPECT_FALSE(threshold()->isVisible());
+    struct Case {
+        TimerChoices::Trigger trigger;
+        const char* key;
+        const char* minutesKey;
+        const char* thresholdKey;  // none for playback
+        const char* suffix;
+        int value;
+    };
+    const Case cases[] = {
+        {TimerChoices::Trigger::AfterNetworkIdle, "AfterNetworkIdle", "NetworkIdleMinutes", "NetworkIdleKBps", " KB/s", 50},
+        {TimerChoices::Trigger::AfterCpuIdle, "AfterCpuIdle", "CpuIdleMinutes", "CpuIdlePercent", "%", 15},
+        {TimerChoices::Trigger::AfterPlayback, "AfterPlayback", "PlaybackIdleMinutes", nullptr, "", 0},
+    };
+    for (const Case& c : cases) {
+        choose(c.trigger);
+        EXPECT_EQ(setting("Global", "Trigger"), c.key);
+        ASSERT_TRUE(minutes()->isVisible()) << c.key;
+        EXPECT_FALSE(program()->isVisible()) << c.key;
+        EXPECT_EQ(minutes()->value(), TimerChoices::DefaultQuietMinutes) << c.key;
+        minutes()->setValue(7);
+        EXPECT_EQ(setting("Global", c.minutesKey), "7") << c.key;
+        EXPECT_EQ(threshold()->isVisible(), c.thresholdKey != nullptr) << c.key;
+        if (c.thresholdKey) {
+            EXPECT_EQ(threshold()->suffix(), QString::fromUtf8(c.suffix));
+            threshold()->setValue(c.value);
+            EXPECT_EQ(setting("Global", c.thresholdKey), std::to_string(c.value)) << c.key;
+        }
+    }
+    EXPECT_EQ(setting("Global", "AfterIdleMinutes"), "") << "each kind keeps its own minutes";
+
+    choose(TimerChoices::Trigger::AfterCpuIdle);
+    EXPECT_EQ(minutes()->value(), 7);
+    EXPECT_EQ(threshold()->value(), 15);
+    QTest::mouseClick(start(), Qt::LeftButton);
+    ASSERT_TRUE(dialog_->IsLoopRunning()) << dialog_->NoticeText().toStdString();
+    EXPECT_FALSE(threshold()->isEnabled()) << "locked while it runs";
+    EXPECT_TRUE(dialog_->windowTitle().contains(QStringLiteral("CPU 占用不超过 15% 持续 7 分钟后")))
+        << dialog_->windowTitle().toStdString();
 }
 
 TEST_F(TriggerWindowTest, DamagedValuesAreToldAndGiveWayToDefaults)
@@ -222,7 +270,9 @@ TEST_F(TriggerWindowTest, ChoosingNoInputWhereNoSourceAnswersSaysSoAtOnce)
     EXPECT_FALSE(idle_.watching());
 }
 
-TEST_F(TriggerWindowTest, InputStartsTheTimeAgainAndClosesTheWarning)
+// Reaching for the warning's buttons is input: the action is put off, but
+// the warning stays so the click lands on it; left alone it goes.
+TEST_F(TriggerWindowTest, InputPutsTheActionOffAndTheWarningStaysForTheClick)
 {
     openWith("Trigger=AfterIdle\nAfterIdleMinutes=1\nWarnSeconds=10\n");
     QTest::mouseClick(start(), Qt::LeftButton);
@@ -237,11 +287,15 @@ TEST_F(TriggerWindowTest, InputStartsTheTimeAgainAndClosesTheWarning)
     EXPECT_TRUE(dialog_->Warning()->MomentText().contains(QStringLiteral("无操作 1 分钟后")));
     seconds(5);
     idle_.input();
-    EXPECT_FALSE(warningShown());
-    seconds(30);
+    seconds(1);
+    ASSERT_TRUE(warningShown()) << "the pointer on its way to the buttons must find them";
+    EXPECT_EQ(dialog_->Warning()->CountText(), QStringLiteral("有操作，已推迟"));
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Vesper - 关机 （无操作 1 分钟后）")) << "it waits again";
+    seconds(IdleTrigger::AnswerMs / 1000);
+    EXPECT_FALSE(warningShown()) << "left alone, it goes";
+    seconds(20);
     EXPECT_TRUE(power_.calls.empty()) << "the input started the minute again";
 
-    seconds(20);
     idle_.idle(50000);
     ASSERT_TRUE(warningShown());
     seconds(9);
@@ -250,6 +304,23 @@ TEST_F(TriggerWindowTest, InputStartsTheTimeAgainAndClosesTheWarning)
     EXPECT_EQ(power_.calls, std::vector<std::string>{"powerOff"});
     EXPECT_FALSE(dialog_->IsLoopRunning());
     EXPECT_FALSE(idle_.watching());
+}
+
+TEST_F(TriggerWindowTest, CancelClickedAfterInputStopsTheTimer)
+{
+    openWith("Trigger=AfterIdle\nAfterIdleMinutes=1\nWarnSeconds=10\n");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    seconds(50);
+    idle_.idle(50000);
+    ASSERT_TRUE(warningShown());
+    idle_.input();
+    seconds(2);
+    ASSERT_TRUE(warningShown());
+    QTest::mouseClick(dialog_->Warning()->CancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog_->IsLoopRunning());
+    EXPECT_FALSE(warningShown());
+    seconds(120);
+    EXPECT_TRUE(power_.calls.empty());
 }
 
 TEST_F(TriggerWindowTest, PauseAndAnotherChoiceStopTheWait)

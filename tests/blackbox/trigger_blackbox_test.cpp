@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,69 @@ protected:
     }
 
     QString windows() const { return g_x->windowNames().join(QStringLiteral(" | ")); }
+
+    // The warning window, once it is on screen; empty when it did not come.
+    static QString warningWindow(int limitMs)
+    {
+        QString warning;
+        waitUntil(
+            [&] {
+                warning = g_x->xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), QStringLiteral("^Vesper$")});
+                return !warning.isEmpty();
+            },
+            limitMs);
+        return warning.section(QLatin1Char('\n'), 0, 0);
+    }
+
+    // Moves the pointer the way a hand does, in steps with pauses between
+    // them, to the warning's "取消" (the last of the buttons along its
+    // bottom edge), and clicks it.
+    static void reachForCancel(const QString& warning)
+    {
+        const QString geometry =
+            g_x->xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), warning});
+        auto value = [&geometry](const char* key) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("%1=(\\d+)").arg(QLatin1String(key))).match(geometry);
+            return m.captured(1).toInt();
+        };
+        const int x = value("X") + value("WIDTH") * 5 / 6;
+        const int y = value("Y") + value("HEIGHT") - 24;
+        const int fromX = 20, fromY = 20, steps = 12;
+        for (int i = 1; i <= steps; ++i) {
+            g_x->xdotool({QStringLiteral("mousemove"), QString::number(fromX + (x - fromX) * i / steps),
+                          QString::number(fromY + (y - fromY) * i / steps)});
+            waitUntil([] { return false; }, 120);
+        }
+        waitUntil([] { return false; }, 700);  // a look at the button before the click
+        g_x->xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // Starts a program that only waits, under the name given.
+    std::unique_ptr<QProcess> startWaiting(const QString& name)
+    {
+        const QString copy = folder_.file(name);
+        if (!QFile::exists(copy))
+            QFile::copy(QStringLiteral("/bin/sleep"), copy);
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+        auto process = std::make_unique<QProcess>();
+        process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process->start(copy, {QStringLiteral("600")});
+        process->waitForStarted(10000);
+        return process;
+    }
+
+    void prepareForSleep(bool starting)
+    {
+        QString error;
+        const QDBusMessage reply = mocks.logind().mockCall(
+            testing_support::PowerMockEnvironment::kLogindPath, QStringLiteral("EmitSignal"),
+            {testing_support::PowerMockEnvironment::kLogindManager, QStringLiteral("PrepareForSleep"),
+             QStringLiteral("b"), QVariant::fromValue(QVariantList{starting})},
+            error);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << error.toStdString();
+    }
 
     std::unique_ptr<QProcess> awaited_;
 };
@@ -95,6 +159,170 @@ TEST_F(TriggerBlackBox, AMinuteWithoutInputCountsFromTheLastMouseMove)
         << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
     EXPECT_GE(sinceMove.elapsed(), 58000);
     EXPECT_LE(sinceMove.elapsed(), 70000);
+}
+
+// The computer "sleeps" (logind announces it, and the program does not run)
+// while the awaited program ends; on waking the action is a minute and a
+// half late, and is not carried out.
+TEST_F(TriggerBlackBox, AProgramThatEndedWhileAsleepIsNotCarriedOutOnWaking)
+{
+    awaited_ = startWaiting(QStringLiteral("vesperrender"));
+    ASSERT_EQ(awaited_->state(), QProcess::Running);
+    launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
+           {QStringLiteral("--after-exit"), QString::number(awaited_->processId()), QStringLiteral("--action"),
+            QStringLiteral("poweroff"), QStringLiteral("--start")});
+    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机 （vesperrender 结束后）"))) << windows().toStdString();
+    waitUntil([] { return false; }, 2000);
+
+    prepareForSleep(true);
+    waitUntil([] { return false; }, 300);
+    ::kill(static_cast<pid_t>(vesper_->processId()), SIGSTOP);
+    awaited_->kill();
+    awaited_->waitForFinished(5000);
+    waitUntil([] { return false; }, 90000);
+    ::kill(static_cast<pid_t>(vesper_->processId()), SIGCONT);
+    prepareForSleep(false);
+
+    // It looks at once: the wait ends, without the action.
+    EXPECT_TRUE(waitUntil([] { return !g_x->windowNames().join(QLatin1Char('|')).contains(QStringLiteral("结束后")); },
+                          10000))
+        << windows().toStdString();
+    waitUntil([] { return false; }, 3000);
+    EXPECT_FALSE(poweredOff()) << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(vesper_->state(), QProcess::Running);
+}
+
+// The hand on the mouse, reaching for the warning's "取消", is input: the
+// warning must stay under the pointer so the click lands on it and stops
+// the timer.
+TEST_F(TriggerBlackBox, TheIdleWarningsCancelClickedAfterMovingThePointerStopsTheTimer)
+{
+    g_x->xdotool({QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("20")});
+    launch("[Global]\nWarnSeconds=20\nIsForceClose=0\n",
+           {QStringLiteral("--after-idle"), QStringLiteral("1"), QStringLiteral("--action"),
+            QStringLiteral("poweroff"), QStringLiteral("--start")});
+    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机 （无操作 1 分钟后）"))) << windows().toStdString();
+    const QString warning = warningWindow(60000);
+    ASSERT_FALSE(warning.isEmpty()) << windows().toStdString();
+
+    reachForCancel(warning);
+
+    EXPECT_TRUE(waitUntil([] { return !g_x->windowNames().join(QLatin1Char('|')).contains(QStringLiteral("关机")); },
+                          5000))
+        << windows().toStdString();
+    // Well past the minute: nothing.
+    waitUntil([] { return false; }, 30000);
+    EXPECT_FALSE(poweredOff()) << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
+    QString status;
+    EXPECT_EQ(runAgain({QStringLiteral("--status")}, &status), 0) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("stopped"))) << status.toStdString();
+}
+
+// Waiting by name for a batch: the next program of that name, started
+// during the warning, keeps the wait going until it ends too.
+TEST_F(TriggerBlackBox, ANewcomerByNameDuringTheWarningKeepsTheWait)
+{
+    awaited_ = startWaiting(QStringLiteral("vesperbatch"));
+    launch("[Global]\nWarnSeconds=10\nIsForceClose=0\n",
+           {QStringLiteral("--after-exit"), QStringLiteral("vesperbatch"), QStringLiteral("--action"),
+            QStringLiteral("poweroff"), QStringLiteral("--start")});
+    const QString waiting = QStringLiteral("Vesper - 关机 （vesperbatch 结束后）");
+    ASSERT_TRUE(titled(waiting)) << windows().toStdString();
+
+    awaited_->kill();
+    awaited_->waitForFinished(5000);
+    ASSERT_FALSE(warningWindow(5000).isEmpty()) << windows().toStdString();
+    EXPECT_FALSE(g_x->windowNames().contains(waiting)) << "during the warning the title names the moment";
+    waitUntil([] { return false; }, 2000);
+    std::unique_ptr<QProcess> next = startWaiting(QStringLiteral("vesperbatch"));
+    ASSERT_EQ(next->state(), QProcess::Running);
+
+    EXPECT_TRUE(titled(waiting)) << windows().toStdString();
+    waitUntil([] { return false; }, 15000);
+    EXPECT_FALSE(poweredOff()) << "fired while the next of the batch ran";
+
+    next->kill();
+    next->waitForFinished(5000);
+    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 20000))
+        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
+}
+
+// The three quiet-time triggers in the real program: each fires once its
+// quiet time has passed, and not before. The processor and the network are
+// the machine's own, so their thresholds are set where every reading
+// counts as quiet; the player is dbusmock's, on the program's session bus.
+struct QuietRun {
+    const char* name;
+    QByteArray settings;
+    QStringList options;
+};
+
+class QuietBlackBox : public TriggerBlackBox, public ::testing::WithParamInterface<QuietRun> {};
+
+TEST_P(QuietBlackBox, FiresOnceAfterTheQuietTimeAndNotBefore)
+{
+    launch(GetParam().settings, GetParam().options);
+    ASSERT_TRUE(waitUntil([] { return g_x->windowNames().join(QLatin1Char('|')).contains(QStringLiteral("当前")); },
+                          15000))
+        << windows().toStdString();
+    QElapsedTimer sinceArmed;
+    sinceArmed.start();
+    waitUntil([this] { return poweredOff(); }, 55000);
+    EXPECT_FALSE(poweredOff()) << "fired " << sinceArmed.elapsed() << " ms after arming";
+    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 15000))
+        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString() << " | " << windows().toStdString();
+    waitUntil([] { return false; }, 3000);
+    EXPECT_EQ(mocks.logindCalls().count(QStringLiteral("PowerOff(true)")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CpuAndNetwork, QuietBlackBox,
+    ::testing::Values(QuietRun{"Cpu", "[Global]\nWarnSeconds=0\nIsForceClose=0\nCpuIdlePercent=100\n",
+                               {"--after-cpu-idle", "1", "--action", "poweroff", "--start"}},
+                      QuietRun{"Network", "[Global]\nWarnSeconds=0\nIsForceClose=0\nNetworkIdleKBps=1000000\n",
+                               {"--after-network-idle", "1", "--action", "poweroff", "--start"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A film plays; once it stops, the minute runs from then, not from Start.
+TEST_F(TriggerBlackBox, PlaybackFiresAMinuteAfterThePlayerStoppedAndNotBefore)
+{
+    const QString name = QStringLiteral("org.mpris.MediaPlayer2.blackbox");
+    const QString path = QStringLiteral("/org/mpris/MediaPlayer2");
+    const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
+    QTemporaryDir logs;
+    testing_support::DbusMock film;
+    QString error;
+    ASSERT_TRUE(film.start(mocks.privateSessionBus(), mocks.systemBusAddress(), mocks.sessionBusAddress(), name, path,
+                           {QStringLiteral("--session"), name, path, player}, logs.path(), error))
+        << error.toStdString();
+    ASSERT_EQ(film.mockCall(path, QStringLiteral("AddProperty"),
+                            {player, QStringLiteral("PlaybackStatus"), QVariant::fromValue(QDBusVariant(QStringLiteral("Playing")))},
+                            error)
+                  .type(),
+              QDBusMessage::ReplyMessage)
+        << error.toStdString();
+
+    launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
+           {QStringLiteral("--after-playback"), QStringLiteral("1"), QStringLiteral("--action"),
+            QStringLiteral("poweroff"), QStringLiteral("--start")});
+    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机 （播放结束 1 分钟后，当前正在播放）"))) << windows().toStdString();
+    waitUntil([] { return false; }, 15000);
+    ASSERT_FALSE(poweredOff());
+
+    ASSERT_EQ(film.mockCall(path, QStringLiteral("UpdateProperties"),
+                            {player, QVariant::fromValue(QVariantMap{{QStringLiteral("PlaybackStatus"), QStringLiteral("Stopped")}})},
+                            error)
+                  .type(),
+              QDBusMessage::ReplyMessage)
+        << error.toStdString();
+    QElapsedTimer sinceStopped;
+    sinceStopped.start();
+    EXPECT_TRUE(titled(QStringLiteral("Vesper - 关机 （播放结束 1 分钟后，当前没有播放）"))) << windows().toStdString();
+    waitUntil([this] { return poweredOff(); }, 55000 - static_cast<int>(sinceStopped.elapsed()));
+    EXPECT_FALSE(poweredOff()) << "fired " << sinceStopped.elapsed() << " ms after the film stopped";
+    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 15000))
+        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(mocks.logindCalls().count(QStringLiteral("PowerOff(true)")), 1);
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ TEST(CommandLine, ReadsEveryDocumentedChoice)
         {{"--after-idle", "1"}, Options::Mode::AfterIdle, "", 1},
         {{"--after-idle", "1440", "--action", "poweroff"}, Options::Mode::AfterIdle, "", 1440},
         {{"--after-idle=030"}, Options::Mode::AfterIdle, "", 30},
+        {{"--after-network-idle", "5", "--start"}, Options::Mode::AfterNetworkIdle, "", 5},
+        {{"--after-cpu-idle", "1440"}, Options::Mode::AfterCpuIdle, "", 1440},
+        {{"--after-playback=1"}, Options::Mode::AfterPlayback, "", 1},
     };
     for (const TriggerCase& c : triggers) {
         const CommandLine::Parsed parsed = CommandLine::Parse(c.arguments);
@@ -91,7 +94,8 @@ TEST(CommandLine, HelpAndVersionWinOverTheOtherChoices)
     EXPECT_EQ(CommandLine::Parse({"--start", "--help"}).options.request, Options::Request::Help);
     EXPECT_EQ(CommandLine::Parse({"--version"}).options.request, Options::Request::Version);
     EXPECT_TRUE(CommandLine::Usage().contains(QStringLiteral("用法 / Usage")));
-    for (const char* option : {"--after-exit PID|NAME", "--after-idle MINUTES"})
+    for (const char* option : {"--after-exit PID|NAME", "--after-idle MINUTES", "--after-network-idle MINUTES",
+                               "--after-cpu-idle MINUTES", "--after-playback MINUTES"})
         EXPECT_TRUE(CommandLine::Usage().contains(QString::fromUtf8(option))) << option;
     EXPECT_TRUE(CommandLine::VersionText().startsWith(QStringLiteral("Vesper ")));
 }
@@ -146,6 +150,15 @@ TEST(CommandLine, RefusesWithOneLineThatNamesTheFault)
         {{"--at", "7:00", "--after-idle", "5"}, "--after-idle"},
         {{"--after-exit", "42", "--after-idle", "5"}, "--after-idle"},
         {{"--after-idle", "5", "--status"}, "--status"},
+        {{"--after-network-idle", "0"}, "\"0\""},
+        {{"--after-cpu-idle", "1441"}, "1441"},
+        {{"--after-playback", "ten"}, "ten"},
+        {{"--after-playback"}, "--after-playback"},
+        {{"--after-cpu-idle", "5", "--countdown", "5"}, "--after-cpu-idle"},
+        {{"--at", "7:00", "--after-playback", "5"}, "--after-playback"},
+        {{"--after-exit", "42", "--after-network-idle", "5"}, "--after-network-idle"},
+        {{"--after-idle", "5", "--after-cpu-idle", "5"}, "--after-cpu-idle"},
+        {{"--after-network-idle", "5", "--after-playback", "5"}, "--after-playback"},
     };
     for (const Case& c : cases) {
         const CommandLine::Parsed parsed = CommandLine::Parse(c.arguments);

@@ -452,6 +452,8 @@ public:
     QDBusConnection sessionBus() const { return sessionBus_.connection(); }
     QString systemBusAddress() const { return systemBus_.address(); }
     QString sessionBusAddress() const { return sessionBus_.address(); }
+    // For a test that puts services of its own on the session bus.
+    const PrivateBus& privateSessionBus() const { return sessionBus_; }
 
     const DbusMock& logind() const { return logind_; }
     const DbusMock& sessionManager() const { return sessionManager_; }

@@ -34,6 +34,9 @@ protected:
         services.processes = &processes_;
         services.idle = &idle_;
         services.sleep = &sleepMonitor_;
+        services.network = &network_;
+        services.processor = &processor_;
+        services.playback = &playback_;
         core_ = std::make_unique<VesperCore>(app_, services);
         QObject::connect(&timer(), &TimerModel::notice, [this](const QString& text) { notices_ << text; });
         QObject::connect(&timer(), &TimerModel::missed, [this](const QString& text) { missed_ << text; });
@@ -68,6 +71,9 @@ protected:
     testing_support::FakeSleepMonitor sleepMonitor_;
     testing_support::FakeProcesses processes_;
     testing_support::FakeIdleMonitor idle_;
+    testing_support::FakeNetworkTraffic network_;
+    testing_support::FakeProcessorUsage processor_;
+    testing_support::FakeMediaPlayback playback_;
     std::unique_ptr<VesperCore> core_;
     QStringList notices_;
     QStringList missed_;

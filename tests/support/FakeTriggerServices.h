@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/IdleMonitor.h"
+#include "platform/MediaPlayback.h"
+#include "platform/NetworkTraffic.h"
 #include "platform/ProcessList.h"
 #include "platform/ProcessWatcher.h"
+#include "platform/ProcessorUsage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,6 +36,16 @@ public:
     void end(std::int64_t pid)
     {
         table_.erase(pid);
+        deliver(pid);
+    }
+
+    // Ends the process without telling anyone yet, as when the computer
+    // went to sleep before the news was handed on: a look finds it gone.
+    void endUnnoticed(std::int64_t pid) { table_.erase(pid); }
+
+    // Hands on the news of an end that came earlier.
+    void deliver(std::int64_t pid)
+    {
         const std::vector<Watch*> waiting = watches_[pid];
         for (Watch* watch : waiting) {
             auto& live = watches_[pid];
@@ -113,6 +126,7 @@ private:
             if (live.empty())
                 owner.watches_.erase(pid);
         }
+        bool ended() const override { return owner.table_.count(pid) == 0; }
         FakeProcesses& owner;
         std::int64_t pid;
         std::function<void()> onEnded;
@@ -169,6 +183,60 @@ public:
 private:
     std::function<void(std::int64_t)> onIdle_;
     std::function<void()> onInput_;
+};
+
+// Processor time the test spends by hand.
+class FakeProcessorUsage final : public platform::ProcessorUsage {
+public:
+    bool answers = true;
+    // `ms` of time on every core, `percent` of it at work.
+    void spend(std::uint64_t ms, double percent)
+    {
+        times.total += ms;
+        times.busy += static_cast<std::uint64_t>(static_cast<double>(ms) * percent / 100.0);
+    }
+    std::optional<platform::ProcessorTimes> read() override
+    {
+        ++reads;
+        if (!answers)
+            return std::nullopt;
+        return times;
+    }
+    platform::ProcessorTimes times{1000, 100000};
+    int reads = 0;
+};
+
+// Traffic counters the test moves by hand.
+class FakeNetworkTraffic final : public platform::NetworkTraffic {
+public:
+    std::optional<std::uint64_t> bytes(const std::string& interfaceName) override
+    {
+        ++reads;
+        asked = interfaceName;
+        if (!interfaceName.empty() && interfaceName != "eth0")
+            return std::nullopt;
+        return counter;
+    }
+    std::uint64_t counter = 5000000;
+    std::string asked;
+    int reads = 0;
+};
+
+// Players the test starts and stops by hand.
+class FakeMediaPlayback final : public platform::MediaPlayback {
+public:
+    std::string reason;
+    bool playing = false;
+    bool following = false;
+    std::string unavailable() override { return reason; }
+    void start() override { following = true; }
+    void stop() override { following = false; }
+    std::optional<bool> anyPlaying() override
+    {
+        if (!following)
+            return std::nullopt;
+        return playing;
+    }
 };
 
 }  // namespace testing_support

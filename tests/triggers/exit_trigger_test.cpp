@@ -134,6 +134,80 @@ TEST_F(ExitTriggerTest, AWarningTheComputerSleptThroughIsMissed)
     EXPECT_FALSE(trigger.IsArmed());
 }
 
+// An end the program hears of only after the computer woke (or after it
+// stalled) happened after the last look that saw the program running, and
+// no earlier: the action is late by the gap.
+TEST_F(ExitTriggerTest, AnEndFoundAfterASleepIsDatedToTheLastLookBeforeIt)
+{
+    struct Case {
+        const char* name;
+        int warnSeconds;
+        std::int64_t gapMs;
+        bool byTheHandler;  // the news arrives before the first look
+        Step expected;
+        int secondsLeft;
+    };
+    const Case cases[] = {
+        {"no warning, asleep 90 s", 0, 90000, false, Step::Missed, 0},
+        {"no warning, asleep 90 s, news first", 0, 90000, true, Step::Missed, 0},
+        {"no warning, asleep 50 s", 0, 50000, false, Step::Fire, 0},
+        {"warning 30 s, asleep 100 s", 30, 100000, false, Step::Missed, 0},
+        {"warning 30 s, asleep 90 s: due a minute ago", 30, 90000, false, Step::Fire, 0},
+        {"warning 30 s, asleep 10 s", 30, 10000, false, Step::WarningOpen, 20},
+        {"warning 30 s, a slow look", 30, 1000, false, Step::WarningOpen, 30},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(trigger.ArmPid(4242, c.warnSeconds).isEmpty()) << c.name;
+        EXPECT_TRUE(run(5000).empty()) << c.name;
+        processes.endUnnoticed(4242);
+        clock.advanceMs(c.gapMs);
+        if (c.byTheHandler)
+            processes.deliver(4242);
+        const TriggerDecision decision = trigger.OnTick();
+        EXPECT_EQ(decision.step, c.expected) << c.name;
+        if (c.expected == Step::Missed)
+            EXPECT_EQ(decision.lateMs, c.gapMs - c.warnSeconds * 1000) << c.name;
+        if (c.expected == Step::WarningOpen)
+            EXPECT_EQ(decision.secondsLeft, c.secondsLeft) << c.name;
+        trigger.Disarm();
+        processes.start(4242, "firefox");
+    }
+}
+
+// Until the action is carried out, a program of that name started after
+// the last one ended keeps the wait going: the warning closes, and the
+// action follows the newcomer's end.
+TEST_F(ExitTriggerTest, ByNameANewcomerDuringTheWarningKeepsTheWaitGoing)
+{
+    ASSERT_TRUE(trigger.ArmName(QStringLiteral("7z"), 30).isEmpty());
+    processes.end(5000);
+    processes.end(5001);
+    EXPECT_EQ(trigger.OnTick().step, Step::WarningOpen);
+    run(2000);
+    processes.start(5002, "7z");  // the next file of the batch
+    const std::vector<TriggerDecision> seen = run(ExitTrigger::NewcomerLookMs);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().step, Step::WarningClose);
+    EXPECT_FALSE(trigger.IsWarningOpen());
+    EXPECT_FALSE(trigger.HasEnded());
+    EXPECT_FALSE(trigger.MsLeft().has_value());
+    EXPECT_TRUE(run(120000).empty());
+
+    processes.end(5002);
+    EXPECT_EQ(trigger.OnTick().step, Step::WarningOpen);
+    EXPECT_EQ(run(30000).back().step, Step::Fire);
+}
+
+TEST_F(ExitTriggerTest, ByNameANewcomerJustBeforeTheActionStillCounts)
+{
+    ASSERT_TRUE(trigger.ArmName(QStringLiteral("7z"), 0).isEmpty());
+    processes.endUnnoticed(5000);
+    processes.endUnnoticed(5001);
+    processes.start(5002, "7z");
+    EXPECT_EQ(trigger.OnTick().step, Step::None);
+    EXPECT_EQ(processes.watching(5002), 1u);
+}
+
 TEST_F(ExitTriggerTest, DisarmStopsWaitingAndALaterEndChangesNothing)
 {
     ASSERT_TRUE(trigger.ArmName(QStringLiteral("7z"), 0).isEmpty());

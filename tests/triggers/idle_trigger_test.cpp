@@ -107,7 +107,10 @@ TEST_F(IdleTriggerTest, WarnsBeforeTheLimitCountsDownAndFiresAtIt)
     EXPECT_TRUE(run(60000).empty());  // once only
 }
 
-TEST_F(IdleTriggerTest, InputClosesTheWarningAndStartsTheTimeAgain)
+// Moving the mouse to the warning's buttons is input: it puts the action
+// off (the user is back), but the warning waits for the click a while
+// before it closes by itself.
+TEST_F(IdleTriggerTest, InputWhileTheWarningIsOpenPutsTheActionOffButLeavesTheWarningToAnswer)
 {
     ASSERT_TRUE(trigger.Arm(1, 10).isEmpty());
     clock.advanceMs(50000);
@@ -116,10 +119,17 @@ TEST_F(IdleTriggerTest, InputClosesTheWarningAndStartsTheTimeAgain)
     EXPECT_FALSE(run(5000).empty());
 
     monitor.input();
-    EXPECT_EQ(trigger.OnTick().step, Step::WarningClose);
+    EXPECT_EQ(trigger.OnTick().step, Step::WarningHold);
+    EXPECT_TRUE(trigger.IsWarningOpen()) << "the click on a button must find it";
+    EXPECT_FALSE(trigger.MsLeft().has_value()) << "the action is off";
+    monitor.input();  // more movement changes nothing
+    // Well past the old limit: nothing fires; the warning closes on its own.
+    std::vector<TriggerDecision> seen = run(IdleTrigger::AnswerMs - 200);
+    EXPECT_TRUE(seen.empty());
+    seen = run(400);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().step, Step::WarningClose);
     EXPECT_FALSE(trigger.IsWarningOpen());
-    EXPECT_FALSE(trigger.MsLeft().has_value());
-    // Well past the old limit: nothing, the time started again.
     EXPECT_TRUE(run(20000).empty());
 
     monitor.idle();  // 50 s without input again
@@ -127,6 +137,21 @@ TEST_F(IdleTriggerTest, InputClosesTheWarningAndStartsTheTimeAgain)
     const std::vector<TriggerDecision> rest = run(10000);
     ASSERT_FALSE(rest.empty());
     EXPECT_EQ(rest.back().step, Step::Fire);
+}
+
+TEST_F(IdleTriggerTest, AwayAgainBeforeTheHeldWarningClosedCountsAfresh)
+{
+    ASSERT_TRUE(trigger.Arm(1, 30).isEmpty());
+    clock.advanceMs(30000);
+    monitor.idle();
+    EXPECT_EQ(trigger.OnTick().step, Step::WarningOpen);
+    monitor.input();
+    EXPECT_EQ(trigger.OnTick().step, Step::WarningHold);
+    clock.advanceMs(1000);
+    monitor.idle(40000);  // a source that reports late: the warning is due at once
+    const TriggerDecision reopened = trigger.OnTick();
+    EXPECT_EQ(reopened.step, Step::WarningOpen);
+    EXPECT_EQ(reopened.secondsLeft, 29);  // counted from arming, 31 s ago
 }
 
 TEST_F(IdleTriggerTest, InputBeforeTheWarningLeavesNothingToClose)

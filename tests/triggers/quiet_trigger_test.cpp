@@ -1,0 +1,199 @@
+// The quiet-time triggers' one rule, with each of their gauges: quiet for
+// the minutes (at most the threshold) fires once; activity starts the time
+// again and closes the warning; the warning opens ahead; a sleep through
+// the moment is missed; the gauge is read once a second and only while
+// armed.
+#include "firing/QuietTrigger.h"
+#include "firing/TriggerTexts.h"
+
+#include "support/FakeClock.h"
+#include "support/FakeTriggerServices.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using testing_support::FakeClock;
+using Step = TriggerDecision::Step;
+
+namespace {
+
+class QuietTriggerTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        const std::string kind = GetParam();
+        if (kind == "Cpu") {
+            threshold = 10;
+            gauge = std::make_unique<CpuGauge>(&processor);
+            spend = [this](bool busy) { processor.spend(200, busy ? 35 : 3); };
+            reads = [this] { return processor.reads; };
+        } else if (kind == "Network") {
+            threshold = 20;
+            gauge = std::make_unique<NetworkGauge>(&network);
+            // 100 ms of traffic at 50 KB/s or at 2 KB/s.
+            spend = [this](bool busy) { network.counter += busy ? 5120 : 204; };
+            reads = [this] { return network.reads; };
+        } else {
+            threshold = 0.5;
+            gauge = std::make_unique<PlaybackGauge>(&playback);
+            spend = [this](bool busy) { playback.playing = busy; };
+            reads = [this] { return playback.following ? 1 : 0; };
+        }
+        trigger = std::make_unique<QuietTrigger>(*gauge, clock, [](int, double, std::optional<double>) {
+            return QString();
+        });
+    }
+
+    // Lets `ms` pass in ticks of 100 ms, busy or quiet, and returns every
+    // decision that was not None.
+    std::vector<TriggerDecision> run(std::int64_t ms, bool busy = false)
+    {
+        std::vector<TriggerDecision> seen;
+        for (std::int64_t done = 0; done < ms; done += 100) {
+            spend(busy);
+            clock.advanceMs(100);
+            const TriggerDecision decision = trigger->OnTick();
+            if (decision.step != Step::None)
+                seen.push_back(decision);
+        }
+        return seen;
+    }
+
+    FakeClock clock{2026, 3, 2, 9, 0, 0};
+    testing_support::FakeProcessorUsage processor;
+    testing_support::FakeNetworkTraffic network;
+    testing_support::FakeMediaPlayback playback;
+    double threshold = 0;
+    std::unique_ptr<ActivityGauge> gauge;
+    std::unique_ptr<QuietTrigger> trigger;
+    std::function<void(bool)> spend;
+    std::function<int()> reads;
+};
+
+TEST_P(QuietTriggerTest, QuietForTheMinutesWarnsThenFiresOnceAndNotBefore)
+{
+    ASSERT_TRUE(trigger->Arm(2, threshold, 30).isEmpty());
+    const std::vector<TriggerDecision> before = run(90000 - 100);
+    EXPECT_TRUE(before.empty());
+    ASSERT_TRUE(trigger->MsLeft().has_value());
+    EXPECT_LE(*trigger->MsLeft(), 30100);
+
+    const std::vector<TriggerDecision> rest = run(31000);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.front().step, Step::WarningOpen);
+    EXPECT_EQ(rest.back().step, Step::Fire);
+    EXPECT_FALSE(trigger->IsArmed());
+    EXPECT_TRUE(run(180000).empty()) << "once only";
+}
+
+TEST_P(QuietTriggerTest, ActivityStartsTheTimeAgainAndClosesTheWarning)
+{
+    ASSERT_TRUE(trigger->Arm(1, threshold, 20).isEmpty());
+    EXPECT_TRUE(run(30000).empty());
+    EXPECT_TRUE(run(2000, /*busy=*/true).empty());
+    EXPECT_FALSE(trigger->MsLeft().has_value());
+    EXPECT_GT(*trigger->Level(), threshold);
+    EXPECT_TRUE(run(39000).empty()) << "the minute counts from the end of the activity";
+
+    std::vector<TriggerDecision> seen = run(2000);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen.front().step, Step::WarningOpen);
+    seen = run(1000, /*busy=*/true);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().step, Step::WarningClose);
+    EXPECT_FALSE(trigger->IsWarningOpen());
+    for (const TriggerDecision& d : run(59000))
+        EXPECT_NE(d.step, Step::Fire);
+    seen = run(2000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().step, Step::Fire);
+}
+
+TEST_P(QuietTriggerTest, SleptThroughTheMomentItIsMissedWithItsLateness)
+{
+    ASSERT_TRUE(trigger->Arm(1, threshold, 0).isEmpty());
+    EXPECT_TRUE(run(20000).empty());
+    clock.advanceMs(150000);  // asleep: nothing moves
+    const TriggerDecision decision = trigger->OnTick();
+    EXPECT_EQ(decision.step, Step::Missed);
+    EXPECT_EQ(decision.lateMs, 20000 + 150000 - 60000);
+    EXPECT_FALSE(trigger->IsArmed());
+}
+
+TEST_P(QuietTriggerTest, ReadsOnceASecondAndOnlyWhileArmed)
+{
+    run(5000);
+    const int idle = reads();
+    EXPECT_EQ(idle, 0);
+    ASSERT_TRUE(trigger->Arm(5, threshold, 0).isEmpty());
+    const int armed = reads();
+    run(10000);
+    if (std::string(GetParam()) != "Playback")
+        EXPECT_EQ(reads() - armed, 10);
+    trigger->Disarm();
+    const int disarmed = reads();
+    run(10000);
+    EXPECT_EQ(reads(), std::string(GetParam()) == "Playback" ? 0 : disarmed);
+}
+
+TEST_P(QuietTriggerTest, RefusesMinutesOutsideOneToADay)
+{
+    for (int minutes : {0, -1, 1441})
+        EXPECT_EQ(trigger->Arm(minutes, threshold, 0), QuietMinutesRangeText(1, 1440)) << minutes;
+    EXPECT_FALSE(trigger->IsArmed());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachGauge, QuietTriggerTest, ::testing::Values("Cpu", "Network", "Playback"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(ActivityGauges, ReadTheLevelBetweenTwoReadingsAndNothingTheyCannotTell)
+{
+    testing_support::FakeProcessorUsage processor;
+    CpuGauge cpu(&processor);
+    cpu.Begin();
+    EXPECT_FALSE(cpu.Read(0).has_value()) << "the first reading only sets the base";
+    processor.spend(1000, 25);
+    EXPECT_DOUBLE_EQ(*cpu.Read(1000), 25.0);
+    processor.answers = false;
+    EXPECT_FALSE(cpu.Read(2000).has_value());
+    EXPECT_FALSE(cpu.Unavailable().isEmpty());
+    processor.answers = true;
+    EXPECT_FALSE(cpu.Read(3000).has_value()) << "after a failure, a new base";
+
+    testing_support::FakeNetworkTraffic network;
+    NetworkGauge net(&network);
+    EXPECT_FALSE(net.Read(0).has_value());
+    network.counter += 10 * 1024 * 2;
+    EXPECT_DOUBLE_EQ(*net.Read(2000), 10.0);
+    network.counter = 0;  // the interface came back: its counters start again
+    EXPECT_FALSE(net.Read(3000).has_value());
+    net.SetInterface(QStringLiteral("wlan9"));
+    EXPECT_EQ(net.Unavailable(), NoNetworkSourceText(QStringLiteral("wlan9")));
+    net.SetInterface(QStringLiteral("eth0"));
+    EXPECT_TRUE(net.Unavailable().isEmpty());
+
+    testing_support::FakeMediaPlayback media;
+    PlaybackGauge playback(&media);
+    media.reason = "no session bus";
+    EXPECT_EQ(playback.Unavailable(), QStringLiteral("no session bus"));
+    playback.Begin();
+    EXPECT_TRUE(media.following);
+    media.playing = true;
+    EXPECT_EQ(*playback.Read(0), 1.0);
+    playback.End();
+    EXPECT_FALSE(media.following);
+}
+
+TEST(TriggerTexts, SayWhatTheQuietTriggersAwaitWithTheLevelNow)
+{
+    EXPECT_EQ(CpuAwaitedText(5, 10, 23.4), QStringLiteral("（CPU 占用不超过 10% 持续 5 分钟后，当前 23%）"));
+    EXPECT_EQ(NetworkAwaitedText(5, 20, QString(), 3.2), QStringLiteral("（网络不超过 20 KB/s 持续 5 分钟后，当前 3 KB/s）"));
+    EXPECT_EQ(NetworkAwaitedText(5, 20, QStringLiteral("eth0"), std::nullopt),
+              QStringLiteral("（eth0 不超过 20 KB/s 持续 5 分钟后，当前 —）"));
+    EXPECT_EQ(PlaybackAwaitedText(5, 1.0), QStringLiteral("（播放结束 5 分钟后，当前正在播放）"));
+    EXPECT_EQ(PlaybackAwaitedText(5, 0.0), QStringLiteral("（播放结束 5 分钟后，当前没有播放）"));
+}
+
+}  // namespace
