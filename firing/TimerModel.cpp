@@ -298,6 +298,7 @@ void TimerModel::TriggerTick()
         // The rows that do nothing get no warning, as with the clock.
         if (armed_.warns) {
             warningOpen_ = true;
+            warned_.happened = armed_.kind == TimerChoices::Kind::AfterExit ? exit_.HappenedText() : idle_.HappenedText();
             emit warningChanged({WarningSchedule::Change::Open, decision.secondsLeft},
                                 armed_.kind == TimerChoices::Kind::AfterExit ? exit_.AwaitedText()
                                                                              : idle_.AwaitedText());
@@ -508,8 +509,10 @@ void TimerModel::UpdateWarning()
         return;
     warningOpen_ = decision.change != WarningSchedule::Change::Close;
     QString moment;
-    if (decision.change == WarningSchedule::Change::Open)
+    if (decision.change == WarningSchedule::Change::Open) {
         moment = MomentText(plan_.Next().moment, clock_.localTime());
+        warned_.happened.clear();
+    }
     emit warningChanged(decision, moment);
 }
 

@@ -74,6 +74,9 @@ public:
     struct Warned {
         QString name;
         QString description;
+        // What a trigger's warning follows: "firefox 已退出"; empty for a
+        // moment of the clock.
+        QString happened;
     };
 
     static constexpr int LoopIntervalMs = 100;

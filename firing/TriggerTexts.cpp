@@ -1,5 +1,7 @@
 #include "firing/TriggerTexts.h"
 
+#include "firing/FiringTexts.h"
+
 QString ExitAwaitedText(const QString& name, std::int64_t pid)
 {
     if (name.isEmpty())
@@ -14,7 +16,7 @@ QString IdleAwaitedText(int minutes)
 
 QString AwaitingTitle(const QString& action, const QString& awaited)
 {
-    return QStringLiteral("Vesper - %1 %2").arg(action, awaited);
+    return QStringLiteral("Vesper - %1%2").arg(action, awaited);
 }
 
 QString WatchRefusalText(platform::WatchRefusal refusal, std::int64_t pid, const std::string& reason)
@@ -57,6 +59,23 @@ QString NoIdleSourceText()
 QString IdleMinutesRangeText(int minMinutes, int maxMinutes)
 {
     return QStringLiteral("无操作的时间须在 %1 到 %2 分钟之间。").arg(minMinutes).arg(maxMinutes);
+}
+
+QString ExitHappenedText(const QString& name, std::int64_t pid)
+{
+    if (name.isEmpty())
+        return QStringLiteral("进程 %1 已退出").arg(pid);
+    return QStringLiteral("%1 已退出").arg(name);
+}
+
+QString IdleHappenedText()
+{
+    return QStringLiteral("键盘和鼠标已很久没有操作");
+}
+
+QString AwaitedEventWarningText(const QString& happened, int secondsLeft, const QString& action)
+{
+    return QStringLiteral("%1，%2后%3。").arg(happened, SpanText(secondsLeft), action);
 }
 
 QString TriggerMissedText(const QString& action)
