@@ -83,5 +83,8 @@ TEST_F(PlacementTest, ComesBackWhereItWasLeftAndOnScreen)
     dialog_.reset();
     withSettings("[Global]\nWindowLeft=90000\nWindowTop=-5000\n");
     open();
-    EXPECT_TRUE(screen().contains(dialog_->geometry())) << dialog_->x() << "," << dialog_->y();
+    // Against the right edge, and at the top: the test screen is lower than
+    // the window, whose top with its title then stays in reach.
+    EXPECT_EQ(dialog_->x() + dialog_->width(), screen().right() + 1);
+    EXPECT_EQ(dialog_->y(), screen().top());
 }
