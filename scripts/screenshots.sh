@@ -154,8 +154,9 @@ stop() {
 }
 
 # The main window's size in dialog units, from its template.
-read -r dlu_width dlu_height < <(grep -o '"size": *\[[0-9]*, *[0-9]*\]' "$root/resources/dialogs/102.json" \
-  | head -n1 | tr -dc '0-9 ,' | tr ',' ' ')
+dlu_size="$(grep -o '"size": *\[[0-9]*, *[0-9]*\]' "$root/resources/dialogs/102.json" | head -n1 | tr -dc '0-9,')"
+dlu_width=${dlu_size%%,*}
+dlu_height=${dlu_size##*,}
 
 # Clicks a point given in the main window's dialog units, plus pixels for
 # what sits at a fixed pixel offset (the pages inside the tabs).
