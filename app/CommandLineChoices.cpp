@@ -1,5 +1,7 @@
 #include "app/CommandLineChoices.h"
 
+#include <optional>
+
 #include "app/VesperCore.h"
 #include "firing/FiringTexts.h"
 #include "firing/StatusTexts.h"
@@ -8,6 +10,8 @@
 #include "storage/Ini.h"
 #include "storage/DatabaseProblem.h"
 #include "timevalue/CivilCalendar.h"
+
+#include <optional>
 
 namespace CommandLineChoices {
 
@@ -58,6 +62,14 @@ Answer Apply(VesperCore& core, const CommandLineOptions& options, const WindowFa
         actionId = rows[static_cast<size_t>(*row)].id;
     }
 
+    // A write that stores fine clears the failure of one before it, so
+    // what failed is counted over the whole request.
+    const unsigned failuresBefore = choices.Settings().WriteFailures();
+    const auto notStored = [&]() -> std::optional<QString> {
+        if (choices.Settings().WriteFailures() == failuresBefore)
+            return std::nullopt;
+        return QString::fromStdString(choices.Settings().LastWriteFailure());
+    };
     const bool wasRunning = timer.IsRunning();
     switch (options.mode) {
     case CommandLineOptions::Mode::Keep:
@@ -86,9 +98,9 @@ Answer Apply(VesperCore& core, const CommandLineOptions& options, const WindowFa
         choices.SetAction(actionId, actionPosition);
     if (options.force)
         choices.SetForce(*options.force);
-    if (choices.Settings().LastWriteFailed())
+    if (const std::optional<QString> why = notStored())
         return {ExitFailed, Both(QStringLiteral("无法保存设置"), QStringLiteral("cannot store the settings")) + QStringLiteral(": ")
-                                + QString::fromStdString(choices.Settings().LastError())};
+                                + *why};
 
     switch (options.loop) {
     case CommandLineOptions::Loop::Keep:
@@ -106,6 +118,13 @@ Answer Apply(VesperCore& core, const CommandLineOptions& options, const WindowFa
         if (!timer.Start(&why))
             return {ExitFailed,
                     why.isEmpty() ? Both(QStringLiteral("无法开始计时"), QStringLiteral("the timer did not start")) : why};
+        // Running, but a schedule that could not be marked armed would not
+        // be armed again at the next login: the caller must not think so.
+        if (const std::optional<QString> failed = notStored())
+            return {ExitFailed, Both(QStringLiteral("计时已开始，但无法保存设置，下次登录不会再次启用"),
+                                     QStringLiteral("the timer runs, but the settings cannot be stored: it will not be "
+                                                    "armed again at the next login"))
+                                    + QStringLiteral(": ") + *failed};
         break;
     }
     case CommandLineOptions::Loop::Stop:

@@ -1,5 +1,7 @@
 #include "app/NotificationIcon.h"
 
+#include "platform/DesktopNotifications.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -142,11 +144,31 @@ void NotificationIcon::Add()
         TrayIcon()->show();
 }
 
+void NotificationIcon::SetMessageOutlets(platform::DesktopNotifications* notifications, MessageFallback fallback)
+{
+    notifications_ = notifications;
+    fallback_ = std::move(fallback);
+}
+
 void NotificationIcon::ShowMessage(const QString& title, const QString& text)
 {
     lastMessage_ = title + QLatin1Char('\n') + text;
-    if (present_ && Available())
+    if (!present_)
+        return;
+    if (Available()) {
         TrayIcon()->showMessage(title, text, programIcon_);
+        return;
+    }
+    // Stock GNOME has no notification area: without this, what was missed
+    // at login or a warning while minimised would reach nobody.
+    if (notifications_) {
+        notifications_->notify(title, text, [fallback = fallback_, title, text] {
+            if (fallback)
+                fallback(title, text);
+        });
+    } else if (fallback_) {
+        fallback_(title, text);
+    }
 }
 
 void NotificationIcon::Delete()

@@ -14,6 +14,10 @@
 class QAction;
 class QMenu;
 
+namespace platform {
+class DesktopNotifications;
+}
+
 // Vesper's icon in the desktop's notification area: an hourglass that turns
 // while the loop runs, with the time left as its tip, a menu to show the
 // window again or quit, and a double click to show the window.
@@ -94,8 +98,12 @@ public:
     bool OnHideRequested();
 
     // A balloon message from the icon, where the desktop shows the icon;
-    // the last one is kept for whoever asks.
+    // the last one is kept for whoever asks. Where the desktop has no
+    // notification area, the message goes to its notification service,
+    // and failing that to `fallback` (the window's title).
     void ShowMessage(const QString& title, const QString& text);
+    using MessageFallback = std::function<void(const QString& title, const QString& text)>;
+    void SetMessageOutlets(platform::DesktopNotifications* notifications, MessageFallback fallback);
     QString LastMessage() const { return lastMessage_; }
 
     // One animation step; the icon's own timer calls it while the loop runs.
@@ -159,4 +167,6 @@ private:
     QAction* runAtLogin_ = nullptr;
     QAction* stateItem_ = nullptr;
     QAction* stopItem_ = nullptr;
+    platform::DesktopNotifications* notifications_ = nullptr;
+    MessageFallback fallback_;
 };

@@ -5,6 +5,7 @@
 #include "firing/ScheduleArming.h"
 #include "app/SessionEnd.h"
 #include "cli/SingleInstance.h"
+#include "storage/IniFileIo.h"
 #include "app/NotificationIcon.h"
 #include "app/VesperCore.h"
 #include "app/VesperDlg.h"
@@ -190,6 +191,14 @@ int CVesperApp::Main(int& argc, char** argv)
                                                 QStringLiteral("Vesper is not running: there is no timer to stop"))});
         return Report(answer);
     }
+    // Another user's settings in a folder we can read: a window here would
+    // show their choices and lose every one of ours.
+    if (std::string owner; storage::inifile::belongsToAnotherUser(Settings.Path().value_or(std::string()), owner))
+        return Report({ExitFailed, Both(QStringLiteral("这个文件夹的设置属于另一个用户（%1），不能由你使用：%2"),
+                                        QStringLiteral("the settings in this folder belong to another user (%1) and "
+                                                       "are not yours to use: %2"))
+                                       .arg(QString::fromStdString(owner),
+                                            QString::fromStdString(Settings.Path().value_or(std::string())))});
     const SingleInstance::Claim claim = instance.HandOverOrReserve(arguments, answer);
     if (claim == SingleInstance::Claim::HandedOver)
         return Report(answer);
@@ -226,6 +235,12 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
     const auto sessionEnded = [this] { ScheduleArming::SessionEnded(Settings, platform::localClock().localTime()); };
     SessionEnd::Watch(&dialog, sessionEnded);
     SessionEnd::WatchExit(sessionEnded);
+    // The window says it too, but a start from a script or a login entry
+    // is read on its standard error.
+    if (const QString problem = core.Choices().StoreProblem(); !problem.isEmpty())
+        CommandLine::Print(stderr, CommandLine::Line(Both(problem.section(QLatin1Char('\n'), 0, 0),
+                                                          QStringLiteral("choices made now will not be kept")))
+                                       + QLatin1Char('\n'));
     const bool login = options.request == CommandLineOptions::Request::Login;
     const SingleInstance::Answer applied =
         login ? SingleInstance::Answer{} : CommandLineChoices::Apply(core, options, face, false);

@@ -45,6 +45,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,6 +163,15 @@ void CVesperDlg::Build()
     BindTimer();
 
     warning_.SetWindowIcon(windowIcon_);
+    // The title is the one place left that a minimised window still shows
+    // (in the taskbar), until the user comes back to it.
+    icon_.SetMessageOutlets(services_.notifications,
+                            [window = QPointer<CVesperDlg>(this)](const QString& title, const QString& text) {
+                                if (!window)
+                                    return;
+                                window->unshownMessage_ = title + QStringLiteral("：") + text.section(QLatin1Char('\n'), 0, 0);
+                                window->RenderStatus();
+                            });
     connect(&icon_, &NotificationIcon::showWindowRequested, this, [this] {
         // Where it was hidden from: a window manager would place it anew.
         RestorePlacement(hiddenAt_ ? hiddenAt_ : placement_);
@@ -289,6 +299,10 @@ void CVesperDlg::ReportSettingsProblems()
     const QString path = QString::fromStdString(app_.Settings.Path().value_or("config.ini"));
     if (const QString damage = SettingsFileDamage(app_.Settings); !damage.isEmpty()) {
         ShowNotice(damage);
+        return;
+    }
+    if (!Choices().StoreProblem().isEmpty()) {
+        ShowNotice(Choices().StoreProblem());
         return;
     }
     QStringList problems = Choices().Problems();
@@ -491,7 +505,8 @@ void CVesperDlg::RenderStatus()
     const bool running = Timer().IsRunning();
     const TimerStatus status = Timer().Status();
     shownStatus_ = status;
-    setWindowTitle(TitleOf(status, platform::localClock().localTime()));
+    const QString title = TitleOf(status, platform::localClock().localTime());
+    setWindowTitle(unshownMessage_.isEmpty() ? title : unshownMessage_ + QStringLiteral(" — ") + title);
 
     const ControlStates states = ControlStatesFor(running, Choices().Effective());
     startButton_->setEnabled(states.start);
@@ -676,6 +691,11 @@ void CVesperDlg::reject()
 void CVesperDlg::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !unshownMessage_.isEmpty()) {
+        // Seen now.
+        unshownMessage_.clear();
+        RenderStatus();
+    }
     if (event->type() == QEvent::WindowStateChange && isMinimized() && icon_.OnMinimise()) {
         // Hidden with setVisible, not hide(): hiding a dialog ends its
         // modal run, and with it the program.

@@ -182,6 +182,10 @@ private:
     // The notification icon keeps the running, paused and icon-in-use
     // flags and the animation frame; its own timer steps the animation.
     NotificationIcon icon_;
+    // A message that neither a notification area nor the desktop's
+    // notification service took; shown in the title until the window is
+    // next used.
+    QString unshownMessage_;
     bool shownRunning_ = false;
 
     QIcon windowIcon_;

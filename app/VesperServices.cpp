@@ -1,5 +1,7 @@
 #include "app/VesperServices.h"
 
+#include "platform/DesktopNotifications.h"
+
 #include "platform/Autostart.h"
 #include "platform/IdleMonitor.h"
 #include "platform/PowerActions.h"
@@ -17,6 +19,7 @@ VesperServices VesperServices::system()
     services.urlOpener = &platform::systemUrlOpener();
     services.sleepMonitor = &platform::systemSleepMonitor();
     services.autostart = &platform::systemAutostart();
+    services.notifications = &platform::systemDesktopNotifications();
     services.processWatcher = &platform::systemProcessWatcher();
     services.processList = &platform::systemProcessList();
     services.idleMonitor = &platform::systemIdleMonitor();

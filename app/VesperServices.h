@@ -4,6 +4,7 @@
 
 namespace platform {
 class Autostart;
+class DesktopNotifications;
 class IdleMonitor;
 class ProcessList;
 class ProcessWatcher;
@@ -21,6 +22,8 @@ struct VesperServices {
     platform::UrlOpener* urlOpener = nullptr;
     platform::SleepMonitor* sleepMonitor = nullptr;  // may be null: the ticks alone notice a wake-up
     platform::Autostart* autostart = nullptr;        // may be null: no "登录时启动" to offer
+    // May be null: without a notification area, messages go to the title.
+    platform::DesktopNotifications* notifications = nullptr;
     // Null takes the system's own: what a program's end and the time
     // without input are learnt from.
     platform::ProcessWatcher* processWatcher = nullptr;

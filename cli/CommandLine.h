@@ -46,6 +46,7 @@ enum ExitStatus {
     ExitFailed = 1,     // the request was fine but could not be carried out
     ExitBadRequest = 2, // a wrong option or value: nothing was done
     ExitNotRunning = 3, // --status, --stop: no Vesper runs from this folder
+    ExitNoAnswer = 4,   // the running Vesper did not answer in time: the request lapsed unanswered
 };
 
 namespace CommandLine {

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <chrono>
+
 using CommandLine::Both;
 
 namespace {
@@ -56,23 +58,42 @@ void Log(const QString& message)
     CommandLine::Print(stderr, CommandLine::Line(message) + QLatin1Char('\n'));
 }
 
+// The machine's steady clock, in milliseconds: the same for every process,
+// unlike the time of day, which a user or NTP may set back.
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Request {
+    QStringList arguments;
+    std::optional<qint64> deadline;  // steady ms after which the caller no longer waits
+};
+
 // The arguments of a request, or nothing when it is not one.
-std::optional<QStringList> RequestArguments(const QByteArray& body)
+std::optional<Request> ReadRequest(const QByteArray& body)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
-    if (object.size() != 1 || !object.value(QStringLiteral("arguments")).isArray())
+    if (!object.value(QStringLiteral("arguments")).isArray())
         return std::nullopt;
-    QStringList arguments;
+    Request request;
+    const QJsonValue deadline = object.value(QStringLiteral("deadline"));
+    if (object.size() == 2 && deadline.isDouble())
+        request.deadline = static_cast<qint64>(deadline.toDouble());
+    else if (object.size() != 1)
+        return std::nullopt;
     for (const QJsonValue& value : object.value(QStringLiteral("arguments")).toArray()) {
         if (!value.isString())
             return std::nullopt;
-        arguments << value.toString();
+        request.arguments << value.toString();
     }
-    return arguments;
+    return request;
 }
 
 enum class Contact { NoServer, Stale, Answered, NoAnswer, Unreachable };
@@ -111,7 +132,6 @@ Contact Ask(const QString& name, const QStringList& arguments, const SingleInsta
             SingleInstance::Answer& answer)
 {
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(name);
     if (!socket.waitForConnected(SingleInstance::RequestTimeoutMs)) {
         if (socket.error() == QLocalSocket::ServerNotFoundError)
@@ -133,11 +153,18 @@ Contact Ask(const QString& name, const QStringList& arguments, const SingleInsta
     QJsonArray list;
     for (const QString& argument : arguments)
         list.append(argument);
-    socket.write(Frame(QJsonObject{{QStringLiteral("arguments"), list}}));
+    // The instance carries the request out only before this moment, early
+    // enough that its answer still reaches us: a request we stopped waiting
+    // for must never be carried out later, when nobody expects it.
+    const qint64 lapse = SteadyMs() + SingleInstance::AnswerTimeoutMs - SingleInstance::AnswerMarginMs;
+    socket.write(Frame(QJsonObject{{QStringLiteral("arguments"), list},
+                                   {QStringLiteral("deadline"), static_cast<double>(lapse)}}));
 
     const auto noAnswer = [&answer] {
-        answer = {ExitFailed, Both(QStringLiteral("正在运行的 Vesper 没有回答"),
-                                   QStringLiteral("the running Vesper did not answer"))};
+        answer = {ExitNoAnswer,
+                  Both(QStringLiteral("正在运行的 Vesper 没有及时回答；请求已作废，不会再执行（可用 --status 查看现状）"),
+                       QStringLiteral("the running Vesper did not answer in time; the request lapsed and will not be "
+                                      "carried out (see --status)"))};
         return Contact::NoAnswer;
     };
     const QDeadlineTimer deadline(SingleInstance::AnswerTimeoutMs);
@@ -257,7 +284,11 @@ SingleInstance::Claim SingleInstance::ClaimFor(const QStringList& arguments, Ans
 bool SingleInstance::Listen(QString& error)
 {
     server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption | QLocalServer::AbstractNamespaceOption);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // Holding the folder's lock, this is the one instance: a socket left
+    // behind by one that was killed is nobody's and goes.
+    if (lock_)
+        QLocalServer::removeServer(serverName_);
     const bool listening = server_->listen(serverName_);
     if (!listening) {
         const QString reason = server_->errorString();
@@ -265,15 +296,9 @@ bool SingleInstance::Listen(QString& error)
         if (lock_) {
             // Still the one instance: the lock says so. Only later starts
             // cannot reach it.
-            Answer taken;
-            const bool squatted = AskOffThread(serverName_, {}, peerCheck_, taken) == Contact::Unreachable;
-            error = squatted ? Both(QStringLiteral("另一个用户占用了 Vesper 的通信名称 %1，之后启动的 Vesper 无法把选项交给这一个"),
-                                    QStringLiteral("another user holds Vesper's channel %1: later starts cannot reach "
-                                                   "this one"))
-                                   .arg(serverName_)
-                             : Both(QStringLiteral("无法接收之后启动的 Vesper 的选项：%1"),
-                                    QStringLiteral("later starts cannot reach this one: %1"))
-                                   .arg(reason);
+            error = Both(QStringLiteral("无法接收之后启动的 Vesper 的选项：%1"),
+                         QStringLiteral("later starts cannot reach this one: %1"))
+                        .arg(reason);
             return false;
         }
         error = Both(QStringLiteral("无法确认是否已有 Vesper 在运行：%1"),
@@ -321,11 +346,21 @@ void SingleInstance::OnReadyRead(QLocalSocket* socket)
     case FrameState::Complete:
         break;
     }
-    const std::optional<QStringList> arguments = RequestArguments(body);
-    if (!arguments) {
+    const std::optional<Request> request = ReadRequest(body);
+    if (!request) {
         Refuse(socket, Both(QStringLiteral("无法识别的请求"), QStringLiteral("a request that is not one")), true);
         return;
     }
+    // Stopped or busy past the caller's patience: the caller has told its
+    // user that nothing came of it, and a power-off now would surprise.
+    if ((request->deadline && SteadyMs() > *request->deadline)
+        || socket->state() != QLocalSocket::ConnectedState || platform::peerHasHungUp(socket->socketDescriptor())) {
+        Refuse(socket, Both(QStringLiteral("过期的请求（发出请求的程序已不再等待）"),
+                            QStringLiteral("a request whose caller no longer waits")),
+               /*answer=*/false);
+        return;
+    }
+    const QStringList* arguments = &request->arguments;
     const Answer answer = handler_ ? handler_(*arguments)
                                    : Answer{ExitFailed, Both(QStringLiteral("Vesper 尚未准备好"),
                                                              QStringLiteral("Vesper is not ready yet"))};

@@ -46,6 +46,9 @@ public:
     static constexpr int RequestTimeoutMs = 5000;
     // How long a later start waits for the running instance's answer.
     static constexpr int AnswerTimeoutMs = 30000;
+    // A request lapses this long before its caller stops waiting, so that
+    // the answer to one carried out at the last moment still arrives.
+    static constexpr int AnswerMarginMs = 5000;
     // How long a later start waits for an instance that holds the lock but
     // does not listen yet: it is still starting.
     static constexpr int StartingTimeoutMs = 15000;

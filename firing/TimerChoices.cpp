@@ -79,6 +79,11 @@ TimerChoices::Hms TimerChoices::ReadTime(const char* key, Hms defaults)
 void TimerChoices::Read()
 {
     problems_.clear();
+    storeProblem_.clear();
+    std::string storeError;
+    if (settings_.Path() && !settings_.CanStore(storeError))
+        storeProblem_ = tr("无法在设置文件 %1 所在的文件夹保存设置：%2\n这次所做的选择不会保留。")
+                            .arg(QString::fromStdString(*settings_.Path()), QString::fromStdString(storeError));
     countdown_ = settings_.ReadText(Section, "isCountdown") == "1";
     force_ = settings_.ReadText(Section, "IsForceClose") == "1";
     countdownLength_ = ReadTime("CountdownTime", {0, 45, 0});

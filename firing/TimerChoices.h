@@ -44,6 +44,9 @@ public:
     void Read();
     // "Trigger=Soon" and the like, after the defaults took their place.
     QStringList Problems() const { return problems_; }
+    // Why nothing chosen from now on would be kept (a read-only or full
+    // folder), as found by the latest Read(); empty when it can be.
+    QString StoreProblem() const { return storeProblem_; }
 
     bool IsCountdown() const { return countdown_; }
     Trigger TriggerChosen() const { return trigger_; }
@@ -107,6 +110,7 @@ private:
     QStringList problems_;
     std::vector<Listener> listeners_;
     std::function<void(const CIni&)> writeCheck_;
+    QString storeProblem_;
 };
 
 // The config.ini value of each trigger: "", "AfterExit", "AfterIdle".

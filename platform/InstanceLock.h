@@ -5,11 +5,10 @@
 
 namespace platform {
 
-// Held by the one running Vesper of an installed folder for as long as it
-// runs, and let go by the system when it ends, however it ends. Keyed on
-// the folder alone: neither the home folder, the runtime folder nor the
-// temporary folder of the environment takes part, and nothing can be left
-// behind in its place.
+// Held by the one running Vesper of an installed folder and user for as
+// long as it runs, and let go by the system when it ends, however it ends.
+// Keyed on the folder and the user alone: no environment variable takes
+// part, and another user can neither take it nor keep it from being taken.
 class InstanceLock {
 public:
     enum class Result {

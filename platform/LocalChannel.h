@@ -6,15 +6,18 @@
 namespace platform {
 
 // The name of the local server called `baseName` for this user: on Linux
-// a name in the abstract socket namespace, which no file, folder or
-// environment variable can hide or leave behind; the user's id is part of
-// it so that users of one folder do not meet. The name is not a secret:
-// another user can take it first, which isSameUser exposes.
+// a socket in a folder only this user can enter, found the same way from
+// every shell of the user; on Windows a pipe whose access list admits the
+// user alone. Users of one program folder do not meet.
 std::string localServerName(const std::string& baseName);
 
 // Whether the process at the other end of a connected local socket (its
 // descriptor or handle, as QLocalSocket::socketDescriptor gives it) runs
 // as the same user as this one. False when the system cannot tell.
 bool isSameUser(std::intptr_t socketDescriptor);
+
+// Whether the other end of a connected local socket has closed it, as far
+// as the system knows right now; never waits.
+bool peerHasHungUp(std::intptr_t socketDescriptor);
 
 }  // namespace platform

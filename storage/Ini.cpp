@@ -295,8 +295,19 @@ std::string CIni::LastError() const
     return {};
 }
 
+bool CIni::CanStore(std::string& error) const
+{
+    if (!path_ || path_->empty()) {
+        error = "no settings file has been set";
+        return false;
+    }
+    return storage::inifile::canCreateBeside(*path_, error);
+}
+
 bool CIni::fail(std::string error)
 {
+    ++writeFailures_;
+    lastWriteFailure_ = error;
     lastWriteFailed_ = true;
     writeError_ = std::move(error);
     return false;

@@ -62,6 +62,16 @@ public:
     // What went wrong in the latest failed read or write; empty when the
     // latest read and write both succeeded.
     std::string LastError() const;
+    // Every write that failed so far, and the reason of the latest: a
+    // caller that makes several writes compares the count before and after,
+    // since a later write that stores fine clears LastWriteFailed.
+    unsigned WriteFailures() const { return writeFailures_; }
+    std::string LastWriteFailure() const { return lastWriteFailure_; }
+
+    // Whether the file's folder takes a new file now: a read-only or full
+    // folder would lose every choice made from here on. False with the
+    // reason; nothing is left behind either way.
+    bool CanStore(std::string& error) const;
 
     // The text WriteNumber stores for a value in a radix.
     static std::string FormatNumber(int value, int radix);
@@ -76,4 +86,6 @@ private:
     mutable std::string readError_;
     bool lastWriteFailed_ = false;
     std::string writeError_;
+    unsigned writeFailures_ = 0;
+    std::string lastWriteFailure_;
 };

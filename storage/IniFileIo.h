@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,10 @@ namespace storage::inifile {
 // Settings files are small; anything beyond this is not one of ours, and
 // refusing it keeps a stray huge file from exhausting memory.
 constexpr std::size_t kMaxFileSize = 64u * 1024u * 1024u;
+
+// Longest wait for another process's hold on the settings: a write happens
+// on the window's thread, and a firing writes too.
+constexpr std::chrono::milliseconds kLockWait{500};
 
 struct ReadResult {
     enum Status { Ok, Missing, Failed };
@@ -32,5 +37,13 @@ using Edit = std::function<std::optional<std::string>(const std::string& current
 // A symbolic link is followed, so the link stays and its target changes.
 // Returns false with a reason when the file was left unchanged by a failure.
 bool update(const std::string& path, const Edit& edit, std::string& error);
+
+// Whether a new file can be made in the folder of path now (what every
+// update needs), by making one and removing it again.
+bool canCreateBeside(const std::string& path, std::string& error);
+
+// Whether the file is there, someone else's, and closed to this user's
+// writes: settings that are not ours to use. The owner is named in owner.
+bool belongsToAnotherUser(const std::string& path, std::string& owner);
 
 }  // namespace storage::inifile

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -181,16 +184,50 @@ bool update(const std::string& path, const Edit& edit, std::string& error)
     // flock() is dropped by the kernel when a holder dies, so a killed copy
     // of the program never leaves the others stuck.
     const std::string lockPath = target + ".lock";
-    FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    // The user's own: a lock file others can open is one they can hold,
+    // and a reader holding it would stall every write, a firing among
+    // them. No link is followed, so nothing is created elsewhere.
+    FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.valid()) {
         error = describe("cannot create the lock file", lockPath, errno);
         return false;
     }
-    while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            error = describe("cannot lock", lockPath, errno);
+    struct stat lockState {};
+    if (::fstat(lock.get(), &lockState) != 0) {
+        error = describe("cannot inspect", lockPath, errno);
+        return false;
+    }
+    if (lockState.st_uid != ::geteuid()) {
+        error = "the lock file " + lockPath + " belongs to another user (uid " + std::to_string(lockState.st_uid) + ")";
+        return false;
+    }
+    if ((lockState.st_mode & 077) != 0) {
+        // Left open to others by an earlier version: someone may hold it
+        // already, and narrowing its mode would not take that hold away.
+        // A fresh file of our own replaces it.
+        lock.reset();
+        ::unlink(lockPath.c_str());
+        lock.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!lock.valid() || ::fstat(lock.get(), &lockState) != 0 || lockState.st_uid != ::geteuid()
+            || (lockState.st_mode & 077) != 0) {
+            error = describe("cannot make a private lock file", lockPath, errno);
             return false;
         }
+    }
+    // Another copy holds it only for a read and a rename; one that holds
+    // it longer is stuck, and the caller hears so instead of waiting on it.
+    const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK || errno == EINTR) {
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                error = "the settings file is held by another process (" + lockPath + "); nothing was stored";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        error = describe("cannot lock", lockPath, errno);
+        return false;
     }
 
     // Read again under the lock: what another copy stored a moment ago must
@@ -259,6 +296,38 @@ bool update(const std::string& path, const Edit& edit, std::string& error)
         return false;
     }
     syncFolder(folder);
+    return true;
+}
+
+bool canCreateBeside(const std::string& path, std::string& error)
+{
+    std::string target;
+    if (!resolveLinks(path, target, error))
+        return false;
+    const std::string probe = folderOf(target) + "/." + nameOf(target) + ".probe" + std::to_string(::getpid());
+    FileDescriptor file(::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!file.valid()) {
+        error = describe("cannot create files in the folder of", target, errno);
+        return false;
+    }
+    // A full disk still lets an empty file be made; one byte tells.
+    const bool written = writeAll(file.get(), "v") && ::fsync(file.get()) == 0;
+    const int reason = errno;
+    file.reset();
+    ::unlink(probe.c_str());
+    if (!written) {
+        error = describe("cannot write in the folder of", target, reason);
+        return false;
+    }
+    return true;
+}
+
+bool belongsToAnotherUser(const std::string& path, std::string& owner)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid() || ::access(path.c_str(), W_OK) == 0)
+        return false;
+    owner = "uid " + std::to_string(st.st_uid);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #endif
 #include <windows.h>
 
+#include <chrono>
+
 #include "platform/windows/WideText.h"
 
 #include <algorithm>
@@ -203,10 +205,23 @@ bool update(const std::string& path, const Edit& edit, std::string& error)
         error = describe("cannot create the lock file for", path, GetLastError());
         return false;
     }
-    OVERLAPPED whole {};
-    if (!LockFileEx(lock.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
-        error = describe("cannot lock", path, GetLastError());
-        return false;
+    // Another copy holds it only for a read and a rename; one that holds
+    // it longer is stuck, and the caller hears so instead of waiting on it.
+    const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
+        OVERLAPPED whole {};
+        if (LockFileEx(lock.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))
+            break;
+        const DWORD reason = GetLastError();
+        if (reason != ERROR_LOCK_VIOLATION && reason != ERROR_IO_PENDING) {
+            error = describe("cannot lock", path, reason);
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            error = "the settings file is held by another process; nothing was stored: " + path;
+            return false;
+        }
+        Sleep(5);
     }
 
     // Read again under the lock: what another copy stored a moment ago must
@@ -274,6 +289,33 @@ bool update(const std::string& path, const Edit& edit, std::string& error)
     }
     restoreAttributes(target, attributes);
     return true;
+}
+
+bool canCreateBeside(const std::string& path, std::string& error)
+{
+    const std::wstring target = writeTarget(wide(path));
+    const std::wstring probe =
+        folderOf(target) + L"\\." + nameOf(target) + L".probe" + std::to_wstring(GetCurrentProcessId());
+    Handle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!file.valid()) {
+        error = describe("cannot create files in the folder of", path, GetLastError());
+        return false;
+    }
+    // A full disk still lets an empty file be made; one byte tells.
+    DWORD written = 0;
+    if (!WriteFile(file.get(), "v", 1, &written, nullptr) || written != 1 || !FlushFileBuffers(file.get())) {
+        error = describe("cannot write in the folder of", path, GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool belongsToAnotherUser(const std::string&, std::string&)
+{
+    // A settings file closed to this user's writes is reported by the
+    // first write like any other that fails.
+    return false;
 }
 
 }  // namespace storage::inifile

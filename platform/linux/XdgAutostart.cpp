@@ -2,10 +2,13 @@
 
 #include "platform/ExecutablePath.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace platform {
 
@@ -100,6 +103,29 @@ QMap<QString, QString> ReadEntry(const QString& path, bool& readable)
     return keys;
 }
 
+QStringList CurrentDesktops()
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
+QStringList ListValue(const QString& value)
+{
+    return value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+// What a desktop does with TryExec: an entry whose program is not there is
+// not started at all.
+bool TryExecFound(const QString& tryExec)
+{
+    if (tryExec.isEmpty())
+        return true;
+    if (QDir::isAbsolutePath(tryExec)) {
+        const QFileInfo info(tryExec);
+        return info.isFile() && info.isExecutable();
+    }
+    return !QStandardPaths::findExecutable(tryExec).isEmpty();
+}
+
 bool SamePath(const QString& a, const QString& b)
 {
     if (a == b)
@@ -117,8 +143,19 @@ XdgAutostart::XdgAutostart(QString executable)
 
 XdgAutostart::XdgAutostart(QString executable, QString userConfigFolder, QStringList systemConfigFolders)
     : executable_(std::move(executable)), userFolder_(std::move(userConfigFolder)),
-      systemFolders_(std::move(systemConfigFolders))
+      systemFolders_(std::move(systemConfigFolders)), currentDesktops_(CurrentDesktops())
 {
+}
+
+QString XdgAutostart::UnnameableReason(const QString& executable)
+{
+    if (executable.contains(QLatin1Char('%')))
+        return QStringLiteral("the path %1 holds a '%', which desktops refuse in a login entry").arg(executable);
+    // Decoded from bytes that are not UTF-8: the entry would name another
+    // path, one that does not exist.
+    if (executable.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("the path %1 is not valid UTF-8, so no login entry can name it").arg(executable);
+    return {};
 }
 
 QString XdgAutostart::EntryPath() const
@@ -222,6 +259,10 @@ QString XdgAutostart::EffectiveEntry() const
 
 bool XdgAutostart::isEnabled() const
 {
+    // The box must show what the desktop will do at the next login: an
+    // entry counts only when it starts this program, with --login, here.
+    if (!UnnameableReason(executable_).isEmpty())
+        return false;
     const QString path = EffectiveEntry();
     if (path.isEmpty())
         return false;
@@ -232,9 +273,23 @@ bool XdgAutostart::isEnabled() const
         return false;
     if (keys.value(QStringLiteral("Type"), QStringLiteral("Application")) != QLatin1String("Application"))
         return false;
-    // Another installed copy's entry starts that copy, not this one.
+    if (keys.contains(QStringLiteral("OnlyShowIn"))) {
+        const QStringList only = ListValue(keys.value(QStringLiteral("OnlyShowIn")));
+        if (std::none_of(currentDesktops_.begin(), currentDesktops_.end(),
+                         [&](const QString& desktop) { return only.contains(desktop); }))
+            return false;
+    }
+    const QStringList notIn = ListValue(keys.value(QStringLiteral("NotShowIn")));
+    if (std::any_of(currentDesktops_.begin(), currentDesktops_.end(),
+                    [&](const QString& desktop) { return notIn.contains(desktop); }))
+        return false;
+    if (!TryExecFound(UnescapeValue(keys.value(QStringLiteral("TryExec")))))
+        return false;
+    // Another installed copy's entry starts that copy, not this one; one
+    // without --login would open the window instead of arming quietly.
     const std::optional<QStringList> exec = SplitExec(keys.value(QStringLiteral("Exec")));
-    return exec && !exec->isEmpty() && SamePath(exec->constFirst(), executable_);
+    return exec && !exec->isEmpty() && SamePath(exec->constFirst(), executable_)
+        && exec->mid(1).contains(LoginArgument);
 }
 
 bool XdgAutostart::Write(const QString& text, std::string& error) const
@@ -254,8 +309,13 @@ bool XdgAutostart::Write(const QString& text, std::string& error) const
 
 bool XdgAutostart::setEnabled(bool enabled, std::string& error)
 {
-    if (enabled)
+    if (enabled) {
+        if (const QString reason = UnnameableReason(executable_); !reason.isEmpty()) {
+            error = reason.toStdString();
+            return false;
+        }
         return Write(EntryText(), error);
+    }
     if (!isEnabled())
         return true;
     const QString path = EntryPath();

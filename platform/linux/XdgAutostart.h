@@ -25,6 +25,15 @@ public:
     bool isEnabled() const override;
     bool setEnabled(bool enabled, std::string& error) override;
 
+    // The desktops of the session ($XDG_CURRENT_DESKTOP by default), which
+    // OnlyShowIn and NotShowIn are matched against.
+    void SetCurrentDesktops(QStringList desktops) { currentDesktops_ = std::move(desktops); }
+
+    // Why no entry can start this executable (its path holds a '%', which
+    // GLib refuses in Exec, or bytes that are not UTF-8, which an entry
+    // cannot name); empty when one can.
+    static QString UnnameableReason(const QString& executable);
+
     // Where the user's entry is written.
     QString EntryPath() const;
     // The whole entry for this executable.
@@ -45,6 +54,7 @@ private:
     QString executable_;
     QString userFolder_;
     QStringList systemFolders_;
+    QStringList currentDesktops_;
 };
 
 }  // namespace platform

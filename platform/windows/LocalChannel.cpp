@@ -27,4 +27,11 @@ bool isSameUser(std::intptr_t)
     return true;
 }
 
+bool peerHasHungUp(std::intptr_t socketDescriptor)
+{
+    DWORD available = 0;
+    return !PeekNamedPipe(reinterpret_cast<HANDLE>(socketDescriptor), nullptr, 0, nullptr, &available, nullptr)
+           && GetLastError() == ERROR_BROKEN_PIPE;
+}
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "app/NotificationIcon.h"
 
+#include "platform/DesktopNotifications.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
@@ -291,6 +293,45 @@ TEST_F(NotificationIconTest, AWindowAskedToWaitHiddenKeepsTheIconRunningOrNot)
     // Show window brings the window back and takes the icon away.
     withArea.OnCommand(NotificationIcon::ShowWindowCommand);
     EXPECT_FALSE(withArea.IsPresent());
+}
+
+// Stock GNOME has no notification area: a message still reaches the user
+// through the desktop's notification service, and where that answers
+// nobody either, through the window's title. With an area, it never goes
+// anywhere but there.
+TEST_F(NotificationIconTest, WithoutANotificationAreaMessagesGoToTheDesktopOrTheTitle)
+{
+    struct Recorder : platform::DesktopNotifications {
+        void notify(const QString& title, const QString& text, std::function<void()> failed) override
+        {
+            sent << title + "|" + text;
+            if (refuse)
+                failed();
+        }
+        QStringList sent;
+        bool refuse = false;
+    } desktop;
+    QStringList inTitle;
+    icon.SetMessageOutlets(&desktop, [&](const QString& title, const QString& text) { inTitle << title + "|" + text; });
+
+    icon.ShowMessage("Vesper", "not in use yet");
+    EXPECT_TRUE(desktop.sent.isEmpty()) << "a window that never started has nothing to tell";
+
+    icon.OnStart();
+    icon.ShowMessage("Vesper", "missed");
+    EXPECT_EQ(desktop.sent, QStringList{"Vesper|missed"});
+    EXPECT_TRUE(inTitle.isEmpty());
+
+    desktop.refuse = true;
+    icon.ShowMessage("Vesper", "nobody listens");
+    EXPECT_EQ(inTitle, QStringList{"Vesper|nobody listens"});
+
+    NotificationIcon withArea([] { return true; }, nullptr);
+    withArea.SetMessageOutlets(&desktop, [&](const QString&, const QString&) { inTitle << "wrong"; });
+    withArea.OnStart();
+    withArea.ShowMessage("Vesper", "balloon");
+    EXPECT_EQ(desktop.sent.size(), 2);
+    EXPECT_EQ(inTitle.size(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 
 #include "storage/CppSQLite3.h"
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 class ChoicesTest : public CoreTest {
@@ -189,5 +194,52 @@ TEST_F(ChoicesTest, WindowOptionsGoToTheWindowFace)
     ASSERT_EQ(request({"--show"}).status, ExitOk);
     EXPECT_EQ(shown_, 2);
 }
+
+#ifndef _WIN32
+// A full disk: each write that changes the file fails, while one that
+// changes nothing still "succeeds" and clears the failure before it. The
+// request must still hear that its values were not stored, and a start
+// whose arming cannot be noted must not be answered as done.
+TEST_F(ChoicesTest, WhatCouldNotBeStoredIsNeverAnsweredAsDone)
+{
+    withInstalledActions();
+    // Bigger than the writes may make files: every rewrite fails.
+    withSettings("[Global]\nTrigger=Time\nisCountdown=0\nCurrentAction=0\nCurrentActionId=1\n; "
+                 + QByteArray(8000, 'x') + "\n");
+    open();
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    // The action last: unchanged, so its write is the one that "works".
+    const CommandLineChoices::Answer changed = request({"--countdown", "0:10", "--action", "poweroff"});
+    const CommandLineChoices::Answer started = request({"--at", "23:00", "--start"});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(changed.status, ExitFailed);
+    EXPECT_TRUE(changed.error.contains("cannot store")) << changed.error.toStdString();
+    EXPECT_EQ(started.status, ExitFailed);
+    EXPECT_FALSE(timer().IsRunning()) << "nothing that was asked for could be kept";
+    EXPECT_EQ(setting("Global", "isCountdown"), "0");
+}
+
+// A folder where no file can be made: said once, at the start, before any
+// choice is lost.
+TEST_F(ChoicesTest, AFolderThatTakesNoFileIsReportedAtOnce)
+{
+    withSettings("[Global]\n");
+    open();
+    EXPECT_TRUE(choices().StoreProblem().isEmpty()) << choices().StoreProblem().toStdString();
+
+    // Root may write into a folder without write permission; a folder
+    // that is gone takes no file from anyone.
+    app_.Settings.SetPath(folder_.filePath("gone/config.ini"));
+    choices().Read();
+    EXPECT_TRUE(choices().StoreProblem().contains("gone")) << choices().StoreProblem().toStdString();
+}
+#endif
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +47,7 @@ public:
 
     bool made() const { return made_; }
     QString program() const { return folder_.file(QStringLiteral("vesper")); }
+    QString folder() const { return folder_.path(); }
     QByteArray config() const { return folder_.read(QStringLiteral("config.ini")); }
     bool configHas(const char* line) const { return config().split('\n').contains(QByteArray(line)); }
 
@@ -609,6 +611,133 @@ TEST_F(ProcessWithLogindTest, AnArmedScheduleSurvivesTheEndOfTheSessionAndFiresA
     const Ended off = run(copy, {"--run-at-login", "off"});
     EXPECT_EQ(off.status, ExitOk);
     EXPECT_FALSE(QFile::exists(autostartEntry()));
+}
+
+}  // namespace
+
+namespace {
+
+// An instance stopped (SIGSTOP) while a script hands it a start: the script
+// hears that it got no answer, and the instance, once it runs again, does
+// not carry out what the script has given up on.
+TEST_F(ProcessWithLogindTest, AStalledInstanceNeverCarriesOutARequestItsCallerGaveUpOn)
+{
+    const Installation copy(Untouched);
+    ASSERT_TRUE(copy.made());
+    const auto first = launch(copy, {"--action", "poweroff"});
+    ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).status == ExitOk; }, 30000));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGSTOP), 0);
+    const Ended late = run(copy, {"--countdown", "0:00:02", "--start"});
+    ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGCONT), 0);
+
+    ASSERT_TRUE(late.ended);
+    EXPECT_EQ(late.status, ExitNoAnswer) << late.err.toStdString();
+    EXPECT_EQ(late.err.count(QLatin1Char('\n')), 1) << late.err.toStdString();
+    EXPECT_TRUE(late.err.contains(QStringLiteral("will not be carried out"))) << late.err.toStdString();
+
+    // Connections are served in order: by this answer the lapsed one has
+    // been dealt with.
+    const Ended status = run(copy, {"--status"});
+    EXPECT_EQ(status.status, ExitOk) << status.err.toStdString();
+    EXPECT_TRUE(status.out.startsWith(QStringLiteral("已停止"))) << status.out.toStdString();
+    EXPECT_FALSE(poweredOff(4000)) << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_FALSE(copy.configHas("CountdownTimeS=2"));
+}
+
+// Another user who can read the program's folder, holding every lock an
+// earlier version let them take, neither keeps the owner's timer from
+// starting and firing on time nor answers in its place; asked to start
+// there, they are told the settings are not theirs.
+TEST_F(ProcessWithLogindTest, AnotherUserCanNeitherBlockNorStandInForTheOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    const Installation copy(Untouched);
+    ASSERT_TRUE(copy.made());
+    const QString folder = copy.folder();
+    const QString oldLock = folder + QStringLiteral("/config.ini.lock");
+    {
+        QFile lock(oldLock);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    }
+    for (const QString& path : {folder, oldLock, folder + QStringLiteral("/config.ini")})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), path == folder ? 0755 : 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(copy.program()).constData(), 0755), 0);
+
+    const auto asNobody = [](QStringList arguments) {
+        return QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--"} + arguments;
+    };
+    const QString holdLocks = QStringLiteral(
+        "import fcntl, os, sys\n"
+        "folder = os.open(sys.argv[1], os.O_RDONLY)\n"
+        "fcntl.flock(folder, fcntl.LOCK_EX)\n"
+        "lock = os.open(sys.argv[2], os.O_RDONLY)\n"
+        "fcntl.flock(lock, fcntl.LOCK_SH)\n"
+        "print('held', flush=True)\n"
+        "sys.stdin.read()\n");
+    const auto holder = launchProgram(QStringLiteral("/usr/bin/setpriv"),
+                                      asNobody({"/usr/bin/python3", "-c", holdLocks, folder, oldLock}));
+    ASSERT_TRUE(waitUntil([&] { return holder->readAllStandardOutput().contains("held"); }, 10000))
+        << holder->readAllStandardError().toStdString();
+
+    const Ended none = run(copy, {"--status"});
+    EXPECT_EQ(none.status, ExitNotRunning) << none.err.toStdString();
+
+    const auto owners = launch(copy, {"--countdown", "0:00:04", "--action", "poweroff", "--start"});
+    const auto nobodysStatus = [&] {
+        const Process process = launchProgram(QStringLiteral("/usr/bin/setpriv"),
+                                              asNobody({copy.program(), "--status"}));
+        Ended ended;
+        ended.ended = process->waitForFinished(60000);
+        ended.status = process->exitCode();
+        return ended;
+    };
+    EXPECT_EQ(nobodysStatus().status, ExitNotRunning) << "another user's start never reaches the owner's timer";
+
+    const Process theirs = launchProgram(QStringLiteral("/usr/bin/setpriv"),
+                                         asNobody({copy.program(), "--countdown", "5", "--start"}));
+    ASSERT_TRUE(theirs->waitForFinished(60000));
+    EXPECT_EQ(theirs->exitCode(), ExitFailed);
+    const QString said = QString::fromLocal8Bit(theirs->readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("another user"))) << said.toStdString();
+    EXPECT_EQ(said.count(QLatin1Char('\n')), 1) << said.toStdString();
+
+    EXPECT_TRUE(poweredOff(30000)) << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_EQ(powerOffs(), 1);
+    EXPECT_EQ(owners->state(), QProcess::Running);
+    EXPECT_TRUE(copy.configHas("CountdownTimeS=4")) << "the owner's choices were stored despite the old lock";
+}
+
+// A desktop without a notification area (stock GNOME; the offscreen
+// platform has none either): the login's message still reaches the user,
+// through the desktop's notification service.
+TEST_F(ProcessWithLogindTest, WithoutANotificationAreaTheLoginMessageGoesToTheDesktop)
+{
+    QString error;
+    ASSERT_TRUE(mocks_.startNotificationService(error)) << error.toStdString();
+    // Armed by the last session, for a moment an hour from now.
+    const QTime at = QTime::currentTime().addSecs(3600);
+    const Installation copy(QStringLiteral("[Global]\nCurrentAction=5\nTABSel=0\nArmed=1\nAutoShutdownTimeH=%1\n"
+                                           "AutoShutdownTimeM=%2\nAutoShutdownTimeS=0\n[Daily]\nType=EveryDay\n")
+                                .arg(at.hour())
+                                .arg(at.minute())
+                                .toUtf8());
+    ASSERT_TRUE(copy.made());
+    const auto login = launch(copy, {"--login"});
+
+    QStringList calls;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            calls = mocks_.notificationCalls().filter(QRegularExpression("^Notify\\("));
+            return !calls.isEmpty();
+        },
+        30000))
+        << "nothing reached the desktop";
+    EXPECT_EQ(calls.size(), 1) << calls.join(" / ").toStdString();
+    EXPECT_TRUE(calls.constFirst().startsWith(QStringLiteral("Notify(Vesper, "))) << calls.constFirst().toStdString();
+    EXPECT_TRUE(calls.constFirst().contains(at.toString(QStringLiteral("HH:mm")))) << calls.constFirst().toStdString();
+    EXPECT_EQ(login->state(), QProcess::Running);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -16,7 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,7 +65,6 @@ QByteArray sendRaw(const QString& name, const QByteArray& bytes)
     QByteArray received;
     EXPECT_TRUE(onOtherThread([&] {
         QLocalSocket socket;
-        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
         socket.connectToServer(name);
         if (!socket.waitForConnected(5000))
             return;
@@ -245,36 +251,59 @@ TEST_F(SingleInstanceTest, AnInstanceThatNeverListensIsNotJoinedByASecondOne)
     EXPECT_EQ(answer.status, ExitFailed);
 }
 
-// A name another user took first: the one instance still runs and says
-// why later starts cannot reach it; a later start sends nothing to the
-// other user and does not become a second instance.
-TEST_F(SingleInstanceTest, ANameTakenByAnotherUserLeavesOneInstanceAndSaysSo)
+#ifndef _WIN32
+// Another user who can read the program's folder must not be able to take
+// the channel or the lock before its owner: both live in a folder that only
+// this user can enter.
+TEST_F(SingleInstanceTest, TheChannelLivesWhereOnlyThisUserCanEnter)
 {
-    const QString folder = dir_.path();
-    const QString serverName = SingleInstance::ServerNameFor(folder);
-    SingleInstance squatter(serverName);
-    squatter.SetPeerCheck([](std::intptr_t) { return false; });
-    Answer none;
-    ASSERT_EQ(squatter.HandOverOrReserve({}, none), Claim::First);
-    QString error;
-    ASSERT_TRUE(squatter.Listen(error)) << error.toStdString();
+    const QFileInfo channel(SingleInstance::ServerNameFor(dir_.path()));
+    ASSERT_TRUE(channel.isAbsolute()) << channel.filePath().toStdString();
+    const QFileInfo folder(channel.absolutePath());
+    ASSERT_TRUE(folder.isDir()) << folder.filePath().toStdString();
+    EXPECT_FALSE(folder.isSymLink());
+    EXPECT_EQ(folder.ownerId(), ::geteuid());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+}
+#endif
 
-    const auto otherUser = [](std::intptr_t) { return false; };
-    SingleInstance first(serverName, folder);
-    first.SetPeerCheck(otherUser);
-    ASSERT_EQ(first.HandOverOrReserve({}, none), Claim::First);
-    EXPECT_FALSE(first.Listen(error));
-    EXPECT_TRUE(error.contains("another user")) << error.toStdString();
+// A caller that stopped waiting has told its user that nothing came of the
+// request: the instance, back from a stall, must not carry it out then.
+TEST_F(SingleInstanceTest, ARequestWhoseCallerNoLongerWaitsIsNeverCarriedOut)
+{
+    const auto first = running(name("a"));
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    testing::internal::CaptureStderr();
+    const QByteArray lapsed = sendRaw(
+        name("a"), frame(QStringLiteral("{\"arguments\":[\"--start\"],\"deadline\":%1}").arg(now - 1).toUtf8()));
+    EXPECT_TRUE(lapsed.isEmpty()) << lapsed.toStdString();
 
+    // Sent, then gone before the instance looked: its events are not
+    // served until the caller has closed.
+    std::thread caller([&] {
+        QLocalSocket socket;
+        socket.connectToServer(name("a"));
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write(frame(QStringLiteral("{\"arguments\":[\"--start\"],\"deadline\":%1}")
+                               .arg(now + 600000)
+                               .toUtf8()));
+        socket.waitForBytesWritten(5000);
+        socket.abort();
+    });
+    caller.join();
+
+    // A caller that still waits is served as ever; connections are taken
+    // in order, so by its answer the one before has been dealt with.
     Answer answer;
-    Claim claim = Claim::First;
-    EXPECT_TRUE(onOtherThread([&] {
-        SingleInstance later(serverName, folder);
-        later.SetPeerCheck(otherUser);
-        claim = later.HandOverOrReserve({"--start"}, answer);
-    }));
-    EXPECT_EQ(claim, Claim::Unavailable);
-    EXPECT_TRUE(answer.error.contains("another user")) << answer.error.toStdString();
+    EXPECT_EQ(handOver(name("a"), {"--stop"}, answer), Claim::HandedOver);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_.front().second, QStringList{"--stop"});
+    EXPECT_NE(log.find("no longer waits"), std::string::npos) << log;
 }
 
 TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefusedAndLogged)
@@ -289,7 +318,7 @@ TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefusedAndLogged)
     // The later start found an instance, so it does not become one, and
     // says that nothing came of it.
     EXPECT_EQ(claim, Claim::HandedOver);
-    EXPECT_EQ(answer.status, ExitFailed);
+    EXPECT_EQ(answer.status, ExitNoAnswer);
     EXPECT_TRUE(received_.empty());
     EXPECT_NE(log.find("another user"), std::string::npos) << log;
 }

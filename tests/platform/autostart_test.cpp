@@ -25,6 +25,7 @@ protected:
         const QString file = path(folder) + QStringLiteral("/vesper");
         QFile out(file);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.setPermissions(out.permissions() | QFileDevice::ExeOwner);
         return file;
     }
 
@@ -108,7 +109,7 @@ TEST_F(AutostartTest, ExecQuotesEveryPathSoThatItReadsBackWhole)
     EXPECT_FALSE(XdgAutostart::SplitExec(R"("/opt/unclosed --login)"));
 
     // Written and read back through a real file.
-    const QString executable = program(R"(odd "dir" $x\y 50%)");
+    const QString executable = program(R"(odd "dir" $x\y)");
     XdgAutostart autostart = entry(executable);
     std::string error;
     ASSERT_TRUE(autostart.setEnabled(true, error)) << error;
@@ -121,12 +122,14 @@ TEST_F(AutostartTest, TheStateIsWhatTheDesktopWillDo)
 {
     const QString executable = program("opt/vesper");
     XdgAutostart autostart = entry(executable);
+    autostart.SetCurrentDesktops({"ubuntu", "GNOME"});
     std::string error;
     ASSERT_TRUE(autostart.setEnabled(true, error)) << error;
     const QByteArray written = read(autostart.EntryPath());
 
     // What the desktop's own settings leave when the user switches the
-    // entry off, or what another copy of Vesper wrote.
+    // entry off, what another copy of Vesper wrote, or what a desktop will
+    // not start here as promised.
     const std::pair<const char*, QByteArray> off[] = {
         {"hidden", written + "Hidden=true\n"},
         {"GNOME switch off", QByteArray(written).replace("X-GNOME-Autostart-enabled=true", "X-GNOME-Autostart-enabled=false")},
@@ -134,10 +137,25 @@ TEST_F(AutostartTest, TheStateIsWhatTheDesktopWillDo)
         {"no Exec", "[Desktop Entry]\nType=Application\nName=Vesper\n"},
         {"Exec in another group", "[Other]\nExec=\"" + executable.toUtf8() + "\" --login\n"},
         {"not an application", QByteArray(written).replace("Type=Application", "Type=Link")},
+        {"without --login", QByteArray(written).replace(" --login", "")},
+        {"only in another desktop", written + "OnlyShowIn=KDE;XFCE;\n"},
+        {"not in this desktop", written + "NotShowIn=GNOME;\n"},
+        {"TryExec not there", written + "TryExec=/nonexistent/vesper\n"},
+        {"TryExec not on PATH", written + "TryExec=vesper-not-installed-anywhere\n"},
     };
     for (const auto& [what, text] : off) {
         write(autostart.EntryPath(), text);
         EXPECT_FALSE(autostart.isEnabled()) << what;
+    }
+    const std::pair<const char*, QByteArray> on[] = {
+        {"only in this desktop", written + "OnlyShowIn=KDE;GNOME;\n"},
+        {"not in another", written + "NotShowIn=KDE;\n"},
+        {"TryExec found", written + "TryExec=" + executable.toUtf8() + "\n"},
+        {"TryExec on PATH", written + "TryExec=sh\n"},
+    };
+    for (const auto& [what, text] : on) {
+        write(autostart.EntryPath(), text);
+        EXPECT_TRUE(autostart.isEnabled()) << what;
     }
     write(autostart.EntryPath(), "# edited\n[Desktop Entry]\n Exec = \"" + executable.toUtf8() + "\" --login \nHidden=false\n");
     EXPECT_TRUE(autostart.isEnabled());
@@ -175,6 +193,28 @@ TEST_F(AutostartTest, AFolderThatCannotBeWrittenIsReportedAndChangesNothing)
     EXPECT_FALSE(autostart.setEnabled(true, error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(autostart.isEnabled());
+}
+
+// A folder no entry can name is refused with its reason rather than shown
+// as a ticked box: GLib refuses a '%' in Exec, and a path that is not UTF-8
+// comes out of the entry as another path.
+TEST_F(AutostartTest, AFolderNoEntryCanNameIsRefusedWithItsReason)
+{
+    const std::pair<QString, const char*> cases[] = {
+        {program("100%"), "'%'"},
+        {path("bad") + QChar(QChar::ReplacementCharacter) + "/vesper", "UTF-8"},
+    };
+    for (const auto& [executable, why] : cases) {
+        XdgAutostart autostart = entry(executable);
+        std::string error;
+        EXPECT_FALSE(autostart.setEnabled(true, error)) << executable.toStdString();
+        EXPECT_NE(error.find(why), std::string::npos) << error;
+        EXPECT_FALSE(QFile::exists(autostart.EntryPath()));
+        // Even an entry written by hand does not tick the box.
+        write(autostart.EntryPath(), "[Desktop Entry]\nType=Application\nExec=" + XdgAutostart::QuoteExecArgument(executable).toUtf8() + " --login\n");
+        EXPECT_FALSE(autostart.isEnabled()) << executable.toStdString();
+        QFile::remove(autostart.EntryPath());
+    }
 }
 
 }  // namespace

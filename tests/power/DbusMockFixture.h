@@ -432,6 +432,22 @@ public:
             && sessionManager_.addMethod(iface, QStringLiteral("logoutAndReboot"), {}, {}, {}, error);
     }
 
+    // The desktop's notification service (dbusmock's notification_daemon),
+    // which answers Notify and records it.
+    bool startNotificationService(QString& error)
+    {
+        notificationsStarted_ = notifications_.start(
+            sessionBus_, systemBus_.address(), sessionBus_.address(), QStringLiteral("org.freedesktop.Notifications"),
+            QStringLiteral("/org/freedesktop/Notifications"),
+            {QStringLiteral("--template"), QStringLiteral("notification_daemon")}, folder_.path(), error);
+        return notificationsStarted_;
+    }
+    // "Notify(Vesper, 0, vesper, title, text, , , -1)" for each message.
+    QStringList notificationCalls() const
+    {
+        return notificationsStarted_ ? callTexts(notifications_.calls()) : QStringList{};
+    }
+
     QDBusConnection systemBus() const { return systemBus_.connection(); }
     QDBusConnection sessionBus() const { return sessionBus_.connection(); }
     QString systemBusAddress() const { return systemBus_.address(); }
@@ -458,6 +474,8 @@ private:
     DbusMock logind_;
     DbusMock sessionManager_;
     bool sessionManagerStarted_ = false;
+    DbusMock notifications_;
+    bool notificationsStarted_ = false;
 };
 
 // A test whose SetUp brings up PowerMockEnvironment and fails with the

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -311,6 +313,47 @@ TEST_F(Settings, AFailedWriteKeepsTheOldFile)
 
     EXPECT_TRUE(ini.WriteText("Global", "TABSel", "2"));
     EXPECT_FALSE(ini.LastWriteFailed());
+}
+
+// The lock is the user's alone, and a holder that never lets go costs a
+// write a bounded wait and a clear failure, never the window or a firing.
+TEST_F(Settings, TheLockIsTheUsersOwnAndNoWriteWaitsOnItForever)
+{
+    spill(path, "[Global]\nTABSel=1\n");
+    const std::string lockPath = path + ".lock";
+    // Left by an earlier version, readable by everyone, and held by
+    // someone who could open it: it is replaced, not waited for.
+    const int old = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(old, 0);
+    ::fchmod(old, 0644);
+    ASSERT_EQ(::flock(old, LOCK_SH), 0);
+
+    ASSERT_TRUE(ini.WriteText("Global", "TABSel", "2")) << ini.LastError();
+    ::close(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(lockPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Another open of the lock file holds it, as another process would.
+    const int holder = ::open(lockPath.c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_FALSE(ini.WriteText("Global", "TABSel", "3"));
+    EXPECT_TRUE(ini.LastWriteFailed());
+    EXPECT_NE(ini.LastError().find("held by another process"), std::string::npos) << ini.LastError();
+    EXPECT_EQ(ini.ReadNumber("Global", "TABSel", 0), 2);
+
+    ::close(holder);
+    EXPECT_TRUE(ini.WriteText("Global", "TABSel", "3"));
+    EXPECT_EQ(ini.ReadNumber("Global", "TABSel", 0), 3);
+
+    // A lock file someone else owns is not used: its owner could hold it.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(lockPath.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(ini.WriteText("Global", "TABSel", "4"));
+        EXPECT_NE(ini.LastError().find("another user"), std::string::npos) << ini.LastError();
+        EXPECT_EQ(ini.ReadNumber("Global", "TABSel", 0), 3);
+    }
 }
 #endif
 

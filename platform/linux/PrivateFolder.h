@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// A folder that only this user can enter, for the lock and the channel of
+// a running Vesper: another user who can read the program's folder must
+// neither hold the lock nor answer in Vesper's place. Found from the
+// user's entry in the password database rather than from HOME or
+// XDG_RUNTIME_DIR, so that a desktop, a cron job, an ssh or sudo shell of
+// the same user all meet at the same place.
+//
+// False with the reason when no such folder can be made: one that is there
+// but belongs to someone else, or is a link, is never used.
+bool userPrivateFolder(std::string& folder, std::string& error);
+
+// The same checks for a given folder: made if missing (mode 0700), else
+// accepted only as a real folder owned by this user, its permissions
+// narrowed to the owner's.
+bool makePrivateFolder(const std::string& folder, std::string& error);
+
+}  // namespace platform
