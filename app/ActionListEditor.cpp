@@ -12,12 +12,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -338,7 +342,34 @@ void ActionListEditor::ConfigureProgramDialog(QFileDialog& dialog)
     AddExistingFolder(places, QDir::homePath());
     dialog.setSidebarUrls(places);
     dialog.setDirectory(places.isEmpty() ? QDir::homePath() : places.constFirst().toLocalFile());
+    FitProgramDialogColumns(dialog);
 #endif
+}
+
+void ActionListEditor::FitProgramDialogColumns(QFileDialog& dialog)
+{
+    auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!files)
+        return;
+    // Qt's own widths cut the Chinese type names ("可…件") and dates short.
+    const QFontMetrics metrics(files->font());
+    const int padding = metrics.averageCharWidth() * 3;
+    QHeaderView* header = files->header();
+    const int widths[] = {
+        metrics.averageCharWidth() * 32,                                  // the name
+        metrics.horizontalAdvance(QStringLiteral("1023.9 KiB")) + padding,  // the size
+        metrics.horizontalAdvance(QString(8, QChar(0x6587))) + padding,   // the type, eight ideographs
+        metrics.horizontalAdvance(QStringLiteral("2026/12/31 23:59")) + padding,  // the date
+    };
+    int total = 0;
+    for (int column = 0; column < 4 && column < header->count(); ++column) {
+        header->resizeSection(column, std::max(header->sectionSize(column), widths[column]));
+        total += header->sectionSize(column);
+    }
+    const auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar"));
+    const int side = places ? std::max(places->sizeHint().width(), metrics.averageCharWidth() * 22) : 0;
+    const int wanted = total + side + files->verticalScrollBar()->sizeHint().width() + padding * 3;
+    dialog.resize(std::max(dialog.width(), wanted), std::max(dialog.height(), metrics.height() * 26));
 }
 
 void ActionListEditor::OnAddAction()

@@ -87,6 +87,8 @@ public:
 
     // The add-program dialog as the Add action button shows it.
     static void ConfigureProgramDialog(QFileDialog& dialog);
+    // Wide enough for its columns' texts, Chinese ones included.
+    static void FitProgramDialogColumns(QFileDialog& dialog);
 
 signals:
     // The selected entry now stands at another position, or another entry

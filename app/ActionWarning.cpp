@@ -2,6 +2,8 @@
 
 #include "app/NotificationIcon.h"
 #include "app/WarningWindow.h"
+#include "firing/FiringTexts.h"
+#include "firing/TriggerTexts.h"
 
 ActionWarning::ActionWarning(NotificationIcon& icon, QObject* parent) : QObject(parent), icon_(icon)
 {
@@ -22,9 +24,11 @@ void ActionWarning::Apply(const WarningSchedule::Decision& decision, const QStri
             connect(window_.get(), &WarningWindow::postponeClicked, this, &ActionWarning::postponeClicked);
             connect(window_.get(), &WarningWindow::cancelClicked, this, &ActionWarning::cancelClicked);
         }
-        window_->Open(action.name, action.description, moment, decision.secondsLeft);
+        window_->Open(action.name, action.description, moment, decision.secondsLeft, action.happened);
         icon_.ShowMessage(tr("Vesper：即将执行“%1”").arg(action.name),
-                          tr("将在 %1 执行，还剩 %2 秒。").arg(moment).arg(decision.secondsLeft));
+                          action.happened.isEmpty()
+                              ? tr("将在 %1 执行，还剩 %2。").arg(moment, SpanText(decision.secondsLeft))
+                              : AwaitedEventWarningText(action.happened, decision.secondsLeft, action.name));
         break;
     case WarningSchedule::Change::Count:
         if (window_)

@@ -21,6 +21,7 @@ public:
     struct Action {
         QString name;
         QString description;
+        QString happened;  // what an awaited event was, see TimerModel::Warned
     };
 
     explicit ActionWarning(NotificationIcon& icon, QObject* parent = nullptr);

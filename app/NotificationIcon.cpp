@@ -35,6 +35,7 @@ NotificationIcon::NotificationIcon(AvailabilityCheck available, QObject* parent)
         const int id = command;
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     }
+    AddTimerItems();
 
     animationTimer_.setInterval(AnimationPeriodMs);
     connect(&animationTimer_, &QTimer::timeout, this, &NotificationIcon::OnAnimationTimer);
@@ -68,6 +69,33 @@ void NotificationIcon::SetRunAtLogin(std::function<bool()> isOn, std::function<v
     connect(menu_.get(), &QMenu::aboutToShow, runAtLogin_, [this, isOn] { runAtLogin_->setChecked(isOn()); });
     connect(runAtLogin_, &QAction::triggered, runAtLogin_, [choose](bool checked) { choose(checked); });
     runAtLogin_->setChecked(isOn());
+}
+
+void NotificationIcon::AddTimerItems()
+{
+    QAction* exit = menu_->actions().constLast();
+    menu_->insertSeparator(exit);
+    stateItem_ = new QAction(menu_.get());
+    // Says, it does nothing: greyed as a label.
+    stateItem_->setEnabled(false);
+    menu_->insertAction(exit, stateItem_);
+    stopItem_ = new QAction(StopCaption, menu_.get());
+    stopItem_->setData(StopCommand);
+    menu_->insertAction(exit, stopItem_);
+    menu_->insertSeparator(exit);
+    connect(stopItem_, &QAction::triggered, this, [this] { OnCommand(StopCommand); });
+    connect(menu_.get(), &QMenu::aboutToShow, this, &NotificationIcon::UpdateTimerItems);
+    UpdateTimerItems();
+}
+
+void NotificationIcon::UpdateTimerItems()
+{
+    const QString state = state_ ? state_() : QString();
+    // The hourglass turns exactly while the loop runs; the running flag
+    // stays set after a countdown has run out.
+    const bool running = running_ && IsAnimating();
+    stateItem_->setText(state.isEmpty() ? (running ? tr("定时中") : tr("未开始")) : state);
+    stopItem_->setEnabled(running);
 }
 
 QIcon NotificationIcon::FrameIcon(int frame) const
@@ -156,15 +184,17 @@ void NotificationIcon::OnStart()
     inUse_ = true;
     Add();
     animationTimer_.start();
+    UpdateTimerItems();
 }
 
 void NotificationIcon::OnPause()
 {
     animationTimer_.stop();
     if (inUse_)
-        Show(ProgramIconShown, ProductTip);
+        Show(ProgramIconShown, IdleTip);
     paused_ = true;
     running_ = false;
+    UpdateTimerItems();
 }
 
 void NotificationIcon::OnReset()
@@ -180,6 +210,10 @@ void NotificationIcon::OnReset()
 void NotificationIcon::OnCountdownDone()
 {
     animationTimer_.stop();
+    // A still hourglass would look as if something were still armed.
+    if (inUse_)
+        Show(ProgramIconShown, IdleTip);
+    UpdateTimerItems();
 }
 
 void NotificationIcon::OnModeSwitched()
@@ -234,6 +268,8 @@ void NotificationIcon::OnCommand(int command)
         ShowWindow();
     else if (command == ExitCommand)
         emit exitRequested();
+    else if (command == StopCommand && running_ && IsAnimating())
+        emit stopRequested();
 }
 
 void NotificationIcon::ShowWindow()

@@ -38,9 +38,14 @@ public:
     static constexpr int ShowWindowCommand = 32777;
     static constexpr int ExitCommand = 32771;
     static constexpr int RunAtLoginCommand = 32790;
+    // Stops the timer as Pause does; only live while it runs.
+    static constexpr int StopCommand = 32791;
+    static inline const QString StopCaption = QStringLiteral("停止定时");
     static inline const QString RunAtLoginCaption = QStringLiteral("登录时启动");
 
     static inline const QString ProductTip = QStringLiteral("Vesper");
+    // The tip of an icon that stays while nothing runs: nothing is armed.
+    static inline const QString IdleTip = QStringLiteral("Vesper\n未开始");
 
     // Minutes and seconds left until the action.
     using TimeLeftSource = std::function<std::pair<int, int>()>;
@@ -58,6 +63,13 @@ public:
     // scheduled) the tip is this text alone.
     using MomentSource = std::function<QString(bool& counting)>;
     void SetMomentSource(MomentSource source) { moment_ = std::move(source); }
+
+    // The menu's line that says what the timer is doing, asked each time the
+    // menu opens; "未开始" while nothing runs.
+    using StateSource = std::function<QString()>;
+    void SetStateSource(StateSource source) { state_ = std::move(source); }
+    QAction* StateItem() const { return stateItem_; }
+    QAction* StopItem() const { return stopItem_; }
 
     // How often the animation steps; a running animation keeps its phase
     // when the period does not change.
@@ -120,9 +132,14 @@ public:
 signals:
     void showWindowRequested();
     void exitRequested();
+    // "停止定时" was chosen while the timer runs.
+    void stopRequested();
 
 private:
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
+    // The running state and "停止定时", below "显示界面".
+    void AddTimerItems();
+    void UpdateTimerItems();
     void ShowWindow();
     void Show(int frame, const QString& tip);
     void Add();
@@ -132,6 +149,7 @@ private:
     AvailabilityCheck available_;
     TimeLeftSource timeLeft_;
     MomentSource moment_;
+    StateSource state_;
     QIcon programIcon_;
     std::array<QIcon, FrameCount> frames_;
     std::unique_ptr<QMenu> menu_;
@@ -147,6 +165,8 @@ private:
     QString tip_ = ProductTip;
     QString lastMessage_;
     QAction* runAtLogin_ = nullptr;
+    QAction* stateItem_ = nullptr;
+    QAction* stopItem_ = nullptr;
     platform::DesktopNotifications* notifications_ = nullptr;
     MessageFallback fallback_;
 };

@@ -1,5 +1,8 @@
 #include "app/ProgramPicker.h"
 
+#include "app/TitleBar.h"
+#include "platform/WindowFrames.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,11 +13,39 @@
 
 #include <map>
 
-ProgramPicker::ProgramPicker(platform::ProcessList& processes, QWidget* parent)
+namespace {
+
+// A row that keeps the programs with a window above the rest, in either
+// direction of any column's sort.
+class ProgramItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const bool mine = data(0, ProgramPicker::WindowRole).toBool();
+        const bool theirs = other.data(0, ProgramPicker::WindowRole).toBool();
+        if (mine != theirs) {
+            const QTreeWidget* list = treeWidget();
+            const bool ascending = !list || list->header()->sortIndicatorOrder() == Qt::AscendingOrder;
+            return ascending ? mine : theirs;
+        }
+        return QTreeWidgetItem::operator<(other);
+    }
+};
+
+}  // namespace
+
+ProgramPicker::ProgramPicker(platform::ProcessList& processes, QWidget* parent, Frame frame)
     : QDialog(parent), processes_(processes)
 {
     setWindowTitle(tr("选择程序"));
-    auto* layout = new QVBoxLayout(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    const bool ownBar = frame == Frame::Own || !platform::windowFramesProvided();
+    // The contents live in a body, so that a title bar of our own can go
+    // above them.
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
     auto* top = new QHBoxLayout;
     filter_ = new QLineEdit(this);
     filter_->setPlaceholderText(tr("按名称筛选"));
@@ -38,7 +69,17 @@ ProgramPicker::ProgramPicker(platform::ProcessList& processes, QWidget* parent)
     buttons->button(QDialogButtonBox::Ok)->setText(tr("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
     layout->addWidget(buttons);
-    resize(560, 420);
+    if (ownBar) {
+        // The bar takes a window of fixed size.
+        body->setGeometry(0, 0, Width, Height);
+        setFixedSize(Width, Height);
+        new TitleBar(this);
+    } else {
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(body);
+        resize(Width, Height);
+    }
 
     connect(refresh, &QPushButton::clicked, this, &ProgramPicker::Refresh);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -64,8 +105,16 @@ void ProgramPicker::Refresh()
     const QString kept = list_->currentItem() ? list_->currentItem()->text(1) : QString();
     list_->clear();
     for (const platform::ProcessInfo& process : processes_.running()) {
-        auto* item = new QTreeWidgetItem(list_);
+        auto* item = new ProgramItem(list_);
         item->setText(0, QString::fromStdString(process.name));
+        if (!process.title.empty()) {
+            item->setData(0, WindowRole, true);
+            QFont bold = item->font(0);
+            bold.setBold(true);
+            for (int column = 0; column < 3; ++column)
+                item->setFont(column, bold);
+            item->setToolTip(0, tr("有窗口的程序"));
+        }
         // Sorted as numbers, shown as text.
         item->setData(1, Qt::DisplayRole, static_cast<qlonglong>(process.pid));
         item->setText(2, QString::fromStdString(process.title));

@@ -11,12 +11,14 @@
 #include "app/TitleBar.h"
 #include "app/TriggerRow.h"
 #include "app/WarningWindow.h"
+#include "app/WindowPlacement.h"
 #include "controls/ComboBoxSuper.h"
 #include "controls/DialogTemplate.h"
 #include "controls/StaticCounter.h"
 #include "controls/XTabCtrl.h"
 #include "firing/ControlStates.h"
 #include "firing/FiringTexts.h"
+#include "firing/StartPreview.h"
 #include "firing/StatusTexts.h"
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
@@ -42,12 +44,15 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStringDecoder>
@@ -132,6 +137,10 @@ void CVesperDlg::Build()
     countdownBox_ = ControlAs<QCheckBox>(IDC_COUNTDOWN);
     forceBox_ = ControlAs<QCheckBox>(IDC_FORCE_CLOSE);
     actions_ = ControlAs<CComboBoxSuper>(IDC_ACTIONS);
+    preview_ = ControlAs<QLabel>(IDC_START_PREVIEW);
+    previewClock_.setObjectName(QStringLiteral("previewClock"));
+    previewClock_.setInterval(1000);
+    connect(&previewClock_, &QTimer::timeout, this, &CVesperDlg::RenderPreview);
     core_.Choices().SetWriteCheck([this](const CIni& settings) { notice_.CheckWrite(settings); });
     triggerRow_ = new TriggerRow(
         Choices(),
@@ -167,9 +176,16 @@ void CVesperDlg::Build()
                                 window->RenderStatus();
                             });
     connect(&icon_, &NotificationIcon::showWindowRequested, this, [this] {
+        // Where it was hidden from: a window manager would place it anew.
+        RestorePlacement(hiddenAt_ ? hiddenAt_ : placement_);
         showNormal();
         raise();
         activateWindow();
+    });
+    // The same stop as Pause: what a put-off action does after it is the same.
+    connect(&icon_, &NotificationIcon::stopRequested, this, &CVesperDlg::OnPause);
+    icon_.SetStateSource([this] {
+        return Timer().IsRunning() ? TitleOf(Timer().Status(), platform::localClock().localTime()) : QString();
     });
     // Exit ends the program as the quit message does: every event loop
     // returns, whether the window is hidden in the notification area or a
@@ -187,7 +203,57 @@ void CVesperDlg::Build()
             child->installEventFilter(this);
     }
     WireBackgroundRunning();
+    placementWrite_.setObjectName(QStringLiteral("placementWrite"));
+    placementWrite_.setSingleShot(true);
+    placementWrite_.setInterval(500);
+    connect(&placementWrite_, &QTimer::timeout, this, &CVesperDlg::KeepPlacement);
+    placement_ = window_placement::Read(app_.Settings);
+    RestorePlacement(placement_);
     RenderStatus();
+}
+
+namespace {
+
+// A Wayland client neither learns nor chooses where its window is.
+bool PlacesItsWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+}  // namespace
+
+void CVesperDlg::RestorePlacement(const std::optional<QPoint>& topLeft)
+{
+    if (!topLeft || !PlacesItsWindows())
+        return;
+    QList<QRect> screens;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screens << primary->availableGeometry();
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens << screen->availableGeometry();
+    const QSize frame = isVisible() ? frameGeometry().size() : size();
+    move(window_placement::OnScreen(QRect(*topLeft, frame), screens));
+}
+
+void CVesperDlg::KeepPlacement()
+{
+    placementWrite_.stop();
+    if (!PlacesItsWindows() || isMinimized())
+        return;
+    const QPoint now = pos();
+    if (placement_ == now)
+        return;
+    placement_ = now;
+    window_placement::Write(app_.Settings, now);
+}
+
+void CVesperDlg::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    // Only the user's moves: not the placing that comes with being shown.
+    if (placementFollows_ && isVisible() && !isMinimized())
+        placementWrite_.start();
 }
 
 CVesperDlg::~CVesperDlg()
@@ -345,7 +411,11 @@ void CVesperDlg::BindChoices()
     connect(ControlAs<QPushButton>(IDC_ADD_ACTION), &QPushButton::clicked, actionEditor_, &ActionListEditor::OnAddAction);
     connect(ControlAs<QPushButton>(IDC_PROMOTION), &QPushButton::clicked, this, &CVesperDlg::OnPromotion);
     for (SchedulePage* page : {dailyPage_, weeklyPage_, monthlyPage_, yearlyPage_})
-        connect(page, &SchedulePage::ruleChanged, this, [this] { Timer().ScheduleChanged(); });
+        connect(page, &SchedulePage::ruleChanged, this, [this] {
+            Timer().ScheduleChanged();
+            // While stopped the status reads the same; the promise may not.
+            RenderPreview();
+        });
 
     Choices().Listen([this](TimerChoices::Field field) {
         switch (field) {
@@ -419,7 +489,7 @@ void CVesperDlg::BindTimer()
     connect(&timer, &TimerModel::warningChanged, this,
             [this](const WarningSchedule::Decision& decision, const QString& moment) {
                 const TimerModel::Warned warned = Timer().WarnedAction();
-                warning_.Apply(decision, moment, ActionWarning::Action{warned.name, warned.description});
+                warning_.Apply(decision, moment, ActionWarning::Action{warned.name, warned.description, warned.happened});
             });
     connect(&warning_, &ActionWarning::carryOutNowClicked, &timer, &TimerModel::CarryOutNow);
     connect(&warning_, &ActionWarning::postponeClicked, &timer, &TimerModel::Postpone);
@@ -450,10 +520,11 @@ void CVesperDlg::RenderStatus()
 {
     const bool running = Timer().IsRunning();
     const TimerStatus status = Timer().Status();
+    shownStatus_ = status;
     const QString title = TitleOf(status, platform::localClock().localTime());
     setWindowTitle(unshownMessage_.isEmpty() ? title : unshownMessage_ + QStringLiteral(" — ") + title);
 
-    const ControlStates states = ControlStatesFor(running, Choices().IsCountdown());
+    const ControlStates states = ControlStatesFor(running, Choices().Effective());
     startButton_->setEnabled(states.start);
     pauseButton_->setEnabled(states.pause);
     shutdownPicker_->setEnabled(states.timeOfDay);
@@ -466,12 +537,55 @@ void CVesperDlg::RenderStatus()
     for (SchedulePage* page : {dailyPage_, weeklyPage_, monthlyPage_, yearlyPage_})
         page->setEnabled(states.pages);
 
+    RenderPreview();
+
     if (running && !shownRunning_) {
         // Start lost the focus by being disabled; Pause is where it harms
         // nothing and is the button wanted next.
         pauseButton_->setFocus();
     }
     shownRunning_ = running;
+}
+
+void CVesperDlg::RenderPreview()
+{
+    if (!preview_)
+        return;
+    // While the timer runs, the title and the display say what is armed.
+    const bool running = Timer().IsRunning();
+    // The action's name and a put-off action come from the status last
+    // shown, so that the look once a second reads no file.
+    const QString text = running ? QString()
+                                 : StartPreviewText(PreviewStart(Choices(), Timer().Plan(), shownStatus_.action,
+                                                                 shownStatus_.postponed,
+                                                                 [this] { return Timer().IdleUnavailable(); }),
+                                                    platform::localClock().localTime());
+    if (preview_->text() != text)
+        preview_->setText(text);
+    const bool follow = !running && isVisible() && PreviewFollowsClock(Choices().Effective());
+    if (follow && !previewClock_.isActive())
+        previewClock_.start();
+    else if (!follow)
+        previewClock_.stop();
+}
+
+void CVesperDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, [this] { placementFollows_ = isVisible(); });
+    RenderPreview();
+}
+
+void CVesperDlg::hideEvent(QHideEvent* event)
+{
+    // A move not written yet is written before the window goes.
+    if (placementWrite_.isActive())
+        KeepPlacement();
+    placementFollows_ = false;
+    if (PlacesItsWindows())
+        hiddenAt_ = pos();
+    QDialog::hideEvent(event);
+    previewClock_.stop();
 }
 
 void CVesperDlg::SetTabsEnabled(bool enabled)

@@ -24,6 +24,7 @@ class CComboBoxSuper;
 class CStaticCounter;
 class CXTabCtrl;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QTimeEdit;
 class SchedulePage;
@@ -53,6 +54,7 @@ enum MainWindowControl {
     IDC_TRIGGER_PICK = 1063,
     IDC_TRIGGER_MINUTES = 1064,
     IDC_TRIGGER_THRESHOLD = 1065,
+    IDC_START_PREVIEW = 1066,
 };
 
 // The program's one window: the schedule tabs, the two times, the mode and
@@ -111,6 +113,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
@@ -121,6 +126,10 @@ private:
     void BindTimer();
     // Run at login, the pace of the loop while hidden, the session's end.
     void WireBackgroundRunning();
+    // Where the user left the window: put back at start and after a trip
+    // to the notification area, kept in config.ini when it moves.
+    void RestorePlacement(const std::optional<QPoint>& topLeft);
+    void KeepPlacement();
     // Closing while the timer runs: false when the window is to stay.
     bool ConfirmClose();
 
@@ -137,6 +146,8 @@ private:
     // Buttons, locks, title and icon for the timer's status.
     void RenderStatus();
     void RenderDisplay();
+    // What Start would do, while the timer is stopped.
+    void RenderPreview();
     void SetTabsEnabled(bool enabled);
 
     void OnActionChosen(int index);
@@ -187,4 +198,15 @@ private:
     LoginStart* loginStart_ = nullptr;
     LoopPace* loopPace_ = nullptr;
     TriggerRow* triggerRow_ = nullptr;
+    QLabel* preview_ = nullptr;
+    TimerStatus shownStatus_;
+    // A countdown's end and the next moment's day move with the clock:
+    // looked at once a second while the window shows and the timer stops.
+    QTimer previewClock_{this};
+    // A drag moves the window many times a second: it is written once it
+    // rests.
+    QTimer placementWrite_{this};
+    std::optional<QPoint> placement_;
+    bool placementFollows_ = false;
+    std::optional<QPoint> hiddenAt_;
 };

@@ -1,6 +1,8 @@
 #include "app/WarningWindow.h"
 
 #include "app/TitleBar.h"
+#include "firing/FiringTexts.h"
+#include "firing/TriggerTexts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -63,11 +65,15 @@ WarningWindow::WarningWindow(QWidget* parent)
     connect(cancel_, &QPushButton::clicked, this, &WarningWindow::cancelClicked);
 }
 
-void WarningWindow::Open(const QString& action, const QString& description, const QString& moment, int secondsLeft)
+void WarningWindow::Open(const QString& action, const QString& description, const QString& moment, int secondsLeft,
+                         const QString& happened)
 {
+    actionName_ = action;
+    happened_ = happened;
     action_->setText(description.isEmpty() ? tr("即将执行“%1”").arg(action)
                                            : tr("即将执行“%1”：%2").arg(action, description));
-    moment_->setText(tr("执行时间：%1").arg(moment));
+    moment_->setText(happened_.isEmpty() ? tr("执行时间：%1").arg(moment)
+                                         : AwaitedEventWarningText(happened_, secondsLeft, actionName_));
     SetSecondsLeft(secondsLeft);
     FitToBody();
     if (!isVisible()) {
@@ -94,10 +100,13 @@ void WarningWindow::SetPutOff()
 
 void WarningWindow::SetSecondsLeft(int secondsLeft)
 {
-    const QString text = tr("还剩 %1 秒").arg(secondsLeft);
+    const QString text = tr("还剩 %1").arg(SpanText(secondsLeft));
     if (text == count_->text())
         return;
     count_->setText(text);
+    // Said in the past tense: the program has ended, only the action is to come.
+    if (!happened_.isEmpty())
+        moment_->setText(AwaitedEventWarningText(happened_, secondsLeft, actionName_));
     // Once a second back on top: without a window manager that keeps it
     // there, the main window shown after it would cover it.
     if (isVisible())

@@ -20,7 +20,10 @@ public:
     explicit WarningWindow(QWidget* parent = nullptr);
 
     // Shows (or, when already shown, updates) the warning for one action.
-    void Open(const QString& action, const QString& description, const QString& moment, int secondsLeft);
+    // `happened` names the awaited event an action follows ("firefox
+    // 已退出"), which then takes the place of the moment.
+    void Open(const QString& action, const QString& description, const QString& moment, int secondsLeft,
+              const QString& happened = {});
     void SetSecondsLeft(int secondsLeft);
     // The count stops: input put the action off, the buttons still answer.
     void SetPutOff();
@@ -54,4 +57,6 @@ private:
     QPushButton* carryOutNow_ = nullptr;
     QPushButton* postpone_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QString actionName_;
+    QString happened_;
 };

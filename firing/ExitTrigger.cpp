@@ -193,6 +193,11 @@ std::optional<std::int64_t> ExitTrigger::MsLeft() const
     return std::max<std::int64_t>(endedAt_ + leadMs_ - clock_.sinceBootMs(), 0);
 }
 
+QString ExitTrigger::HappenedText() const
+{
+    return ExitHappenedText(name_, pid_);
+}
+
 QString ExitTrigger::AwaitedText() const
 {
     return ExitAwaitedText(name_, pid_);

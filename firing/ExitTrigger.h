@@ -69,6 +69,8 @@ public:
 
     // "（firefox 结束后）".
     QString AwaitedText() const;
+    // "firefox 已退出".
+    QString HappenedText() const;
 
 private:
     static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::min();

@@ -306,13 +306,13 @@ std::int64_t FiringPlan::DueUnseen() const
     return dueAnswer_ ? moment : None;
 }
 
-std::int64_t FiringPlan::SearchFrom(std::int64_t fromSecond) const
+std::int64_t FiringPlan::SearchFrom(std::int64_t fromSecond, SearchCache& cache) const
 {
     const std::int64_t bootNow = clock_.sinceBootMs();
-    if (search_.valid && search_.from == fromSecond && search_.timeOfDay == timeOfDay_
-        && search_.handled == handledMoment_ && search_.generation == scheduleGeneration_
-        && (!search_.unknown || bootNow - search_.askedBootMs < RetryUnknownMs))
-        return search_.found;
+    if (cache.valid && cache.from == fromSecond && cache.handled == handledMoment_
+        && cache.generation == scheduleGeneration_
+        && (!cache.unknown || bootNow - cache.askedBootMs < RetryUnknownMs))
+        return cache.found;
     std::int64_t found = None;
     for (int day = 0; day < LookAheadDays && found == None; ++day) {
         const std::int64_t moment = fromSecond + day * DaySeconds;
@@ -326,15 +326,73 @@ std::int64_t FiringPlan::SearchFrom(std::int64_t fromSecond) const
         else if (answer == Answer::Unknown)
             found = Unreadable;
     }
-    search_.unknown = found == Unreadable;
-    search_.askedBootMs = bootNow;
-    search_.valid = true;
-    search_.from = fromSecond;
-    search_.timeOfDay = timeOfDay_;
-    search_.handled = handledMoment_;
-    search_.generation = scheduleGeneration_;
-    search_.found = found;
+    cache.unknown = found == Unreadable;
+    cache.askedBootMs = bootNow;
+    cache.valid = true;
+    cache.from = fromSecond;
+    cache.handled = handledMoment_;
+    cache.generation = scheduleGeneration_;
+    cache.found = found;
     return found;
+}
+
+FiringPlan::Upcoming FiringPlan::NextIfStarted(bool countdown, std::int64_t lengthSeconds,
+                                              std::int64_t timeOfDaySeconds) const
+{
+    const platform::SystemTime now = clock_.localTime();
+    const std::int64_t nowMs = platform::LocalMs(now);
+    const std::int64_t bootNow = clock_.sinceBootMs();
+    const bool postponedAhead = postponedBootMs_ != None && postponedBootMs_ > bootNow;
+    Upcoming postponed;
+    if (postponedAhead) {
+        postponed.scheduled = true;
+        postponed.postponed = true;
+        postponed.msLeft = postponedBootMs_ - bootNow;
+        postponed.moment = platform::FromLocalMs(nowMs + postponed.msLeft);
+        postponed.key = postponedBootMs_ | PostponedKeyBit;
+    }
+    if (countdown) {
+        if (postponedAhead)
+            return postponed;
+        Upcoming next;
+        next.scheduled = true;
+        next.msLeft = lengthSeconds * 1000;
+        next.moment = platform::FromLocalMs(nowMs + next.msLeft);
+        next.key = bootNow + next.msLeft;
+        return next;
+    }
+
+    const std::int64_t nowSecond = secondOf(nowMs);
+    const std::int64_t latest = latestMoment(nowSecond, timeOfDaySeconds);
+    std::int64_t moment = None;
+    // Start looks at its own second first: a moment that is now fires.
+    if (latest == nowSecond && latest != handledMoment_ && latest != firedMoment_) {
+        const Answer answer = Ask(platform::FromLocalMs(latest * 1000));
+        if (answer == Answer::Yes)
+            moment = latest;
+        else if (answer == Answer::Unknown)
+            moment = Unreadable;
+    }
+    if (moment == None)
+        moment = SearchFrom(latest + DaySeconds, previewSearch_);
+
+    Upcoming next = postponed;
+    if (moment == Unreadable) {
+        if (!next.scheduled)
+            next.unknown = true;
+        return next;
+    }
+    if (moment != None) {
+        const std::int64_t msLeft = RealMsUntil(moment * 1000);
+        if (!next.scheduled || msLeft < next.msLeft) {
+            next = Upcoming{};
+            next.scheduled = true;
+            next.msLeft = msLeft;
+            next.moment = platform::FromLocalMs(moment * 1000);
+            next.key = moment * 1000;
+        }
+    }
+    return next;
 }
 
 std::int64_t FiringPlan::RealMsUntil(std::int64_t localMs) const

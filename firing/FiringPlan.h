@@ -112,6 +112,12 @@ public:
 
     Upcoming Next() const;
 
+    // What Next() would answer right after Start with these settings, the
+    // plan left as it is: the moment the window promises before Start. A
+    // configured second that is now counts, as Start would fire it; a
+    // postponed action still ahead comes back as Start brings it back.
+    Upcoming NextIfStarted(bool countdown, std::int64_t lengthSeconds, std::int64_t timeOfDaySeconds) const;
+
     // How long the loop may sleep before something changes: the warning
     // opening, or the action itself. Nothing while stopped or unscheduled.
     std::optional<std::int64_t> MsUntilNextChange() const;
@@ -140,7 +146,16 @@ private:
     Upcoming ClockNext() const;
     // The first allowed moment at or after `fromSecond`, a local second
     // at the configured time of day; None when there is none.
-    std::int64_t SearchFrom(std::int64_t fromSecond) const;
+    struct SearchCache {
+        bool valid = false;
+        std::int64_t from = 0, handled = 0;
+        int generation = 0;
+        std::int64_t found = 0;
+        bool unknown = false;
+        std::int64_t askedBootMs = 0;
+    };
+    std::int64_t SearchFrom(std::int64_t fromSecond) const { return SearchFrom(fromSecond, search_); }
+    std::int64_t SearchFrom(std::int64_t fromSecond, SearchCache& cache) const;
     // Real milliseconds from now to a local moment, negative once past.
     std::int64_t RealMsUntil(std::int64_t localMs) const;
     // The local time of a point on the time since boot.
@@ -188,14 +203,11 @@ private:
     // The next allowed moment, looked for again when what it depends on
     // changes.
     int scheduleGeneration_ = 0;
-    mutable struct {
-        bool valid = false;
-        std::int64_t from = 0, timeOfDay = 0, handled = 0;
-        int generation = 0;
-        std::int64_t found = 0;
-        bool unknown = false;
-        std::int64_t askedBootMs = 0;
-    } search_;
+    // The start of a search fixes its time of day, so the key needs none.
+    mutable SearchCache search_;
+    // Kept apart, so that asking what Start would do never costs the
+    // running plan its answer.
+    mutable SearchCache previewSearch_;
     // The schedule's answer about a due moment, asked once per moment.
     mutable std::int64_t dueAskedFor_ = None;
     mutable bool dueAnswer_ = false;

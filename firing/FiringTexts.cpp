@@ -1,6 +1,7 @@
 #include "firing/FiringTexts.h"
 
 #include <QObject>
+#include <QStringList>
 
 QString TimeOfDayText(const platform::SystemTime& t)
 {
@@ -33,6 +34,25 @@ QString DurationText(std::int64_t ms)
     if (text.isEmpty())
         text = QObject::tr("%1 秒").arg(seconds);
     return text;
+}
+
+QString SpanText(std::int64_t seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    const std::int64_t days = seconds / 86400, hours = seconds / 3600 % 24, minutes = seconds / 60 % 60,
+                       secs = seconds % 60;
+    QStringList parts;
+    if (days > 0)
+        parts << QObject::tr("%1 天").arg(days);
+    if (hours > 0)
+        parts << QObject::tr("%1 小时").arg(hours);
+    // "45 分钟" alone, "49 分 55 秒" with seconds after it.
+    if (minutes > 0)
+        parts << (secs > 0 ? QObject::tr("%1 分").arg(minutes) : QObject::tr("%1 分钟").arg(minutes));
+    if (secs > 0 || parts.isEmpty())
+        parts << QObject::tr("%1 秒").arg(secs);
+    return parts.join(QLatin1Char(' '));
 }
 
 QString MissedActionText(bool countdown, const QString& action, const platform::SystemTime& moment,

@@ -17,6 +17,10 @@ QString DateTimeText(const platform::SystemTime& t);
 // A length of time as a person says it: "3 秒", "2 小时5 分", "1 天3 小时".
 QString DurationText(std::int64_t ms);
 
+// A length as a person says it, to the second: "25 秒", "45 分钟",
+// "49 分 55 秒", "1 小时 30 分钟", "1 天 2 小时".
+QString SpanText(std::int64_t seconds);
+
 // What the user is told of an action that was not carried out because it
 // came due `lateMs` ago, at `moment`.
 QString MissedActionText(bool countdown, const QString& action, const platform::SystemTime& moment,

@@ -151,6 +151,11 @@ std::optional<std::int64_t> IdleTrigger::MsLeft() const
     return std::max<std::int64_t>(idleSince_ + limitMs_ - clock_.sinceBootMs(), 0);
 }
 
+QString IdleTrigger::HappenedText() const
+{
+    return IdleHappenedText();
+}
+
 QString IdleTrigger::AwaitedText() const
 {
     return IdleAwaitedText(minutes_);

@@ -66,6 +66,7 @@ public:
 
     // "（无操作 30 分钟后）".
     QString AwaitedText() const;
+    QString HappenedText() const;
 
 private:
     static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::min();

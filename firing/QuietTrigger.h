@@ -59,6 +59,7 @@ public:
     std::int64_t MsUntilNextSample() const;
 
     QString AwaitedText() const { return words_(minutes_, threshold_, level_); }
+    int Minutes() const { return minutes_; }
 
 private:
     static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::min();

@@ -32,7 +32,7 @@ QString StatusLineOf(const TimerStatus& status)
     case TimerStatus::State::Stopped:
         return QStringLiteral("已停止 / stopped: %1").arg(action);
     case TimerStatus::State::Waiting:
-        return QStringLiteral("等待 / waiting: %1 %2").arg(action, status.awaited);
+        return QStringLiteral("等待 / waiting: %1%2").arg(action, status.awaited);
     case TimerStatus::State::Running:
         break;
     }

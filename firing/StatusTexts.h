@@ -9,7 +9,7 @@
 
 // "Vesper" while stopped; "Vesper - 关机 23:00:00", "Vesper - 关机 12月16日
 // 23:00:00", "Vesper - 关机 未安排", "Vesper - 关机 计划暂时无法读取" or
-// "Vesper - 关机 （firefox 结束后）" while armed.
+// "Vesper - 关机（firefox 结束后）" while armed.
 QString TitleOf(const TimerStatus& status, const platform::SystemTime& today);
 
 // One line for --status: the state, the action and, where one is known,

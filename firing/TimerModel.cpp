@@ -210,6 +210,24 @@ QString TimerModel::TriggerAwaited() const
     }
 }
 
+QString TimerModel::TriggerHappened() const
+{
+    switch (armed_.kind) {
+    case TimerChoices::Kind::AfterExit:
+        return exit_.HappenedText();
+    case TimerChoices::Kind::AfterIdle:
+        return idle_.HappenedText();
+    case TimerChoices::Kind::AfterNetworkIdle:
+        return NetworkIdleHappenedText(network_.Minutes());
+    case TimerChoices::Kind::AfterCpuIdle:
+        return CpuIdleHappenedText(cpu_.Minutes());
+    case TimerChoices::Kind::AfterPlayback:
+        return PlaybackEndedHappenedText(playback_.Minutes());
+    default:
+        return {};
+    }
+}
+
 void TimerModel::TakeAction()
 {
     armed_.actionId = choices_.ActionId();
@@ -411,6 +429,7 @@ void TimerModel::TriggerTick()
         // The rows that do nothing get no warning, as with the clock.
         if (armed_.warns) {
             warningOpen_ = true;
+            warned_.happened = TriggerHappened();
             emit warningChanged({WarningSchedule::Change::Open, decision.secondsLeft}, TriggerAwaited());
         }
         break;
@@ -632,8 +651,10 @@ void TimerModel::UpdateWarning()
         return;
     warningOpen_ = decision.change != WarningSchedule::Change::Close;
     QString moment;
-    if (decision.change == WarningSchedule::Change::Open)
+    if (decision.change == WarningSchedule::Change::Open) {
         moment = MomentText(plan_.Next().moment, clock_.localTime());
+        warned_.happened.clear();
+    }
     emit warningChanged(decision, moment);
 }
 

@@ -83,6 +83,9 @@ public:
     struct Warned {
         QString name;
         QString description;
+        // What a trigger's warning follows: "firefox 已退出"; empty for a
+        // moment of the clock.
+        QString happened;
     };
 
     static constexpr int LoopIntervalMs = 100;
@@ -189,6 +192,8 @@ private:
     TriggerDecision ArmedTriggerTick();
     std::optional<std::int64_t> TriggerMsLeft() const;
     QString TriggerAwaited() const;
+    // What happened, for the warning: "firefox 已退出".
+    QString TriggerHappened() const;
     // The trigger's wait is over, whatever comes next.
     void EndTrigger();
     void DisarmTriggers();

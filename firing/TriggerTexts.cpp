@@ -16,7 +16,7 @@ QString IdleAwaitedText(int minutes)
 
 QString AwaitingTitle(const QString& action, const QString& awaited)
 {
-    return QStringLiteral("Vesper - %1 %2").arg(action, awaited);
+    return QStringLiteral("Vesper - %1%2").arg(action, awaited);
 }
 
 QString WatchRefusalText(platform::WatchRefusal refusal, std::int64_t pid, const std::string& reason)
@@ -59,6 +59,38 @@ QString NoIdleSourceText()
 QString IdleMinutesRangeText(int minMinutes, int maxMinutes)
 {
     return QStringLiteral("无操作的时间须在 %1 到 %2 分钟之间。").arg(minMinutes).arg(maxMinutes);
+}
+
+QString ExitHappenedText(const QString& name, std::int64_t pid)
+{
+    if (name.isEmpty())
+        return QStringLiteral("进程 %1 已退出").arg(pid);
+    return QStringLiteral("%1 已退出").arg(name);
+}
+
+QString IdleHappenedText()
+{
+    return QStringLiteral("键盘和鼠标已很久没有操作");
+}
+
+QString NetworkIdleHappenedText(int minutes)
+{
+    return QStringLiteral("网络已空闲 %1 分钟").arg(minutes);
+}
+
+QString CpuIdleHappenedText(int minutes)
+{
+    return QStringLiteral("处理器已空闲 %1 分钟").arg(minutes);
+}
+
+QString PlaybackEndedHappenedText(int minutes)
+{
+    return QStringLiteral("播放已停止 %1 分钟").arg(minutes);
+}
+
+QString AwaitedEventWarningText(const QString& happened, int secondsLeft, const QString& action)
+{
+    return QStringLiteral("%1，%2后%3。").arg(happened, SpanText(secondsLeft), action);
 }
 
 QString TriggerMissedText(const QString& action, const platform::SystemTime& moment, std::int64_t lateMs)

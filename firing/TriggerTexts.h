@@ -19,7 +19,7 @@ QString ExitAwaitedText(const QString& name, std::int64_t pid = 0);
 // "（无操作 30 分钟后）".
 QString IdleAwaitedText(int minutes);
 
-// The window's title while a trigger waits: "Vesper - 关机 （firefox 结束后）".
+// The window's title while a trigger waits: "Vesper - 关机（firefox 结束后）".
 QString AwaitingTitle(const QString& action, const QString& awaited);
 
 // Why process `pid` cannot be waited for; `pid` as the user gave it.
@@ -53,6 +53,18 @@ QString NoCpuSourceText();
 QString NoNetworkSourceText(const QString& interfaceName);
 QString NoPlaybackSourceText(const QString& reason);
 QString QuietMinutesRangeText(int minMinutes, int maxMinutes);
+
+// What happened, for the warning that follows an awaited event:
+// "kshutdown 已退出", "进程 4242 已退出".
+QString ExitHappenedText(const QString& name, std::int64_t pid = 0);
+// The warning of a time without input opens before the time is up.
+QString IdleHappenedText();
+// The same for the quiet triggers, after their quiet time.
+QString NetworkIdleHappenedText(int minutes);
+QString CpuIdleHappenedText(int minutes);
+QString PlaybackEndedHappenedText(int minutes);
+// "kshutdown 已退出，25 秒后关机。": what happened and what comes.
+QString AwaitedEventWarningText(const QString& happened, int secondsLeft, const QString& action);
 
 // The minutes without input are outside what the trigger takes.
 QString IdleMinutesRangeText(int minMinutes, int maxMinutes);

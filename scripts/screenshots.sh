@@ -18,7 +18,19 @@
 #                       listing the programs there (zh_CN.UTF-8; X11 only,
 #                       it needs a click too)
 #   warning-zh_CN.png   the warning before the action, with its three
-#                       buttons, over the main window (zh_CN.UTF-8)
+#                       buttons, over the main window (zh_CN.UTF-8); its lead
+#                       is long, so it counts "还剩 49 分 5x 秒"
+#   before-clock-zh_CN.png, before-countdown-zh_CN.png,
+#   before-program-zh_CN.png, before-idle-zh_CN.png
+#                       the main window before Start for each 执行时机, with
+#                       the line that says what Start would do and only that
+#                       kind's controls live (zh_CN.UTF-8)
+#   picker-zh_CN.png    the list of running programs of "选择…", programs with
+#                       a window first (zh_CN.UTF-8). Under X11 it is opened
+#                       with a click; under Wayland, where scripts cannot
+#                       click, the picker is shown by the small program
+#                       show_picker that the tests build (build/tests/bin),
+#                       with the title bar Vesper draws where weston draws none
 #
 # VESPER_SCREEN sets the virtual screen (default 1280x1024x24).
 # Each picture comes from a fresh run in a temporary folder with copies of
@@ -141,10 +153,15 @@ stop() {
   pid=""
 }
 
-# Clicks a point given in the main window's dialog units (297 x 203), plus
-# pixels for what sits at a fixed pixel offset (the pages inside the tabs).
+# The main window's size in dialog units, from its template.
+dlu_size="$(grep -o '"size": *\[[0-9]*, *[0-9]*\]' "$root/resources/dialogs/102.json" | head -n1 | tr -dc '0-9,')"
+dlu_width=${dlu_size%%,*}
+dlu_height=${dlu_size##*,}
+
+# Clicks a point given in the main window's dialog units, plus pixels for
+# what sits at a fixed pixel offset (the pages inside the tabs).
 click_at() {
-  local x=$(( WIDTH * $1 / 297 + ${3:-0} )) y=$(( HEIGHT * $2 / 203 + ${4:-0} ))
+  local x=$(( WIDTH * $1 / dlu_width + ${3:-0} )) y=$(( HEIGHT * $2 / dlu_height + ${4:-0} ))
   xdotool mousemove --window "$window" "$x" "$y" click 1
 }
 
@@ -254,3 +271,42 @@ else
   grab warning-zh_CN all
 fi
 stop
+
+# Each 执行时机 before Start: the line under it says what Start would do.
+for kind in clock countdown program idle; do
+  case "$kind" in
+    clock) settings=(isCountdown=0 TABSel=0 Trigger=) ;;
+    countdown) settings=(isCountdown=1 CountdownTimeH=0 CountdownTimeM=45 CountdownTimeS=0 Trigger=) ;;
+    program) settings=(Trigger=AfterExit AfterExitTarget=firefox) ;;
+    idle) settings=(Trigger=AfterIdle AfterIdleMinutes=30) ;;
+  esac
+  launch zh_CN.UTF-8 CurrentAction=0 "${settings[@]}"
+  grab "before-$kind-zh_CN"
+  stop
+done
+
+# "选择…" sits at 240, 201 (48 x 14).
+if [ "$display" = x11 ]; then
+  launch zh_CN.UTF-8 CurrentAction=0 Trigger=AfterExit
+  click_at 264 208
+  window_named '^选择程序$'
+  sleep 0.5
+  grab picker-zh_CN all
+  stop
+else
+  show_picker="$root/build/tests/bin/show_picker"
+  if [ -x "$show_picker" ]; then
+    log_from=$(wc -l <"$VESPER_SCREENSHOTS_LOG")
+    env LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 ${locpath:+LOCPATH="$locpath"} "$show_picker" >/dev/null 2>"$work/stderr" &
+    pid=$!
+    for _ in $(seq 100); do
+      [ -n "$(wayland_window_shown "$VESPER_SCREENSHOTS_LOG" "$log_from" "选择程序")" ] && break
+      sleep 0.1
+    done
+    sleep 0.5
+    grab picker-zh_CN
+    stop
+  else
+    echo "picker-zh_CN.png left out: build the tests first ($show_picker)" >&2
+  fi
+fi

@@ -118,6 +118,27 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     return found;
 }
 
+std::string icccmTitle(const char* bytes, std::size_t length, bool utf8)
+{
+    std::string title;
+    if (utf8)
+        return std::string(bytes, length);
+    // STRING is Latin-1; COMPOUND_TEXT is read for its Latin-1 part, which
+    // is all the titles of the programs that still use it hold.
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1b)
+            break;
+        if (c < 0x80) {
+            title += static_cast<char>(c);
+        } else {
+            title += static_cast<char>(0xc0 | (c >> 6));
+            title += static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    return title;
+}
+
 }  // namespace
 
 std::map<std::int64_t, std::string> x11WindowTitles(bool* listKept)
@@ -151,24 +172,34 @@ std::map<std::int64_t, std::string> x11WindowTitles(bool* listKept)
             const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
             const int count = xcb_get_property_value_length(list) / 4;
             // All questions first, then the answers: one round trip in all.
-            std::vector<xcb_get_property_cookie_t> pidCookies, nameCookies;
+            std::vector<xcb_get_property_cookie_t> pidCookies, nameCookies, oldNameCookies;
             for (int i = 0; i < count; ++i) {
                 pidCookies.push_back(xcb_get_property(connection, 0, windows[i], wmPid, XCB_ATOM_CARDINAL, 0, 1));
                 nameCookies.push_back(xcb_get_property(connection, 0, windows[i], wmName, utf8, 0, 1024));
+                // Older toolkits (xclock, xeyes) set only the ICCCM title.
+                oldNameCookies.push_back(
+                    xcb_get_property(connection, 0, windows[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024));
             }
             for (int i = 0; i < count; ++i) {
                 xcb_get_property_reply_t* pid = xcb_get_property_reply(connection, pidCookies[i], nullptr);
                 xcb_get_property_reply_t* name = xcb_get_property_reply(connection, nameCookies[i], nullptr);
-                if (pid && name && pid->format == 32 && xcb_get_property_value_length(pid) >= 4
-                    && xcb_get_property_value_length(name) > 0) {
+                xcb_get_property_reply_t* oldName = xcb_get_property_reply(connection, oldNameCookies[i], nullptr);
+                std::string title;
+                if (name && name->type == utf8 && xcb_get_property_value_length(name) > 0)
+                    title.assign(static_cast<const char*>(xcb_get_property_value(name)),
+                                 static_cast<std::size_t>(xcb_get_property_value_length(name)));
+                else if (oldName && oldName->format == 8 && xcb_get_property_value_length(oldName) > 0)
+                    title = icccmTitle(static_cast<const char*>(xcb_get_property_value(oldName)),
+                                       static_cast<std::size_t>(xcb_get_property_value_length(oldName)),
+                                       oldName->type == utf8);
+                if (pid && pid->format == 32 && xcb_get_property_value_length(pid) >= 4 && !title.empty()) {
                     const std::int64_t id = *static_cast<const std::uint32_t*>(xcb_get_property_value(pid));
-                    std::string title(static_cast<const char*>(xcb_get_property_value(name)),
-                                      static_cast<std::size_t>(xcb_get_property_value_length(name)));
                     // The first window listed is the oldest: usually the main one.
                     titles.emplace(id, std::move(title));
                 }
                 std::free(pid);
                 std::free(name);
+                std::free(oldName);
             }
         }
         std::free(list);

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPaintEvent>
@@ -24,27 +25,17 @@ using namespace calendar_days;
 
 namespace {
 
-const char* const kEnglishMonthNames[12] = {
-    "January", "February", "March", "April", "May", "June",
-    "July", "August", "September", "October", "November", "December",
-};
-
-// The month's name in the user's time locale (Qt has already set the
-// process locale from the environment); the English name when the locale
-// has nothing to say.
-QString LocaleMonthName(int month)
+// The month's name in the window's language, which is the program's and
+// not the environment's: an English locale must not turn this one control
+// English among Chinese ones. The English name where the language has none.
+QString LocaleMonthName(const QLocale& locale, int month)
 {
-    std::tm tm{};
-    tm.tm_year = 100;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = 1;
-    char buffer[128] = {};
-    QString name;
-    if (std::strftime(buffer, sizeof buffer, "%B", &tm) > 0)
-        name = QString::fromLocal8Bit(buffer).trimmed();
-    if (name.isEmpty() || name.contains(QChar::ReplacementCharacter))
-        name = QString::fromLatin1(kEnglishMonthNames[month - 1]);
-    return name;
+    static const char* const englishMonthNames[12] = {
+        "January", "February", "March", "April", "May", "June",
+        "July", "August", "September", "October", "November", "December",
+    };
+    const QString name = locale.standaloneMonthName(month, QLocale::LongFormat).trimmed();
+    return name.isEmpty() ? QString::fromLatin1(englishMonthNames[month - 1]) : name;
 }
 
 // A rectangle given by its edges, the right and bottom ones outside it.
@@ -155,7 +146,7 @@ CFPSMiniCalendarCtrl::CFPSMiniCalendarCtrl(QWidget* parent)
     m_iMonth = today.month;
     m_iYear = today.year;
     for (int month = 1; month <= 12; ++month)
-        m_arMonthNames[month - 1] = LocaleMonthName(month);
+        m_arMonthNames[month - 1] = LocaleMonthName(locale(), month);
 
     const QPalette& pal = palette();
     const QColor buttonText = pal.color(QPalette::ButtonText);
@@ -877,10 +868,14 @@ void CFPSMiniCalendarCtrl::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     switch (event->type()) {
+    case QEvent::LocaleChange:
+        for (int month = 1; month <= 12; ++month)
+            m_arMonthNames[month - 1] = LocaleMonthName(locale(), month);
+        update();
+        break;
     case QEvent::FontChange:
     case QEvent::PaletteChange:
     case QEvent::StyleChange:
-    case QEvent::LocaleChange:
     case QEvent::ApplicationFontChange:
     case QEvent::ApplicationPaletteChange:
         update();

@@ -87,7 +87,7 @@ TEST_F(NotificationIconTest, StepFollowsTheInUseAndRunningFlags)
     const Case cases[] = {
         {"in use, running", [](NotificationIcon&) {}, true, 2, "Min: 44, Sec: 59"},
         {"in use, stopped", [](NotificationIcon& i) { i.OnPause(); }, false, NotificationIcon::ProgramIconShown,
-         "Vesper"},
+         NotificationIcon::IdleTip},
         // Show window took the icon away while the loop goes on: the frame
         // keeps turning unseen, so the icon comes back where it would be.
         {"not in use, running", [](NotificationIcon& i) { i.OnCommand(NotificationIcon::ShowWindowCommand); }, true,
@@ -126,7 +126,8 @@ TEST_F(NotificationIconTest, PauseResetAndStopsPutBackTheProgramIconOrTakeTheIco
     EXPECT_TRUE(icon.IsPresent());
     EXPECT_EQ(icon.ShownFrame(), NotificationIcon::ProgramIconShown);
     EXPECT_EQ(trayIconKey(), icon.ProgramIcon().cacheKey());
-    EXPECT_EQ(icon.TrayIcon()->toolTip(), "Vesper");
+    // The icon stays, saying that nothing is armed.
+    EXPECT_EQ(icon.TrayIcon()->toolTip(), "Vesper\n未开始");
 
     // Start again turns on from where the hourglass stopped.
     icon.OnStart();
@@ -134,11 +135,12 @@ TEST_F(NotificationIconTest, PauseResetAndStopsPutBackTheProgramIconOrTakeTheIco
     icon.OnAnimationTimer();
     EXPECT_EQ(icon.ShownFrame(), 5);
 
-    // A countdown that has run out stops the hourglass where it is.
+    // A countdown that has run out leaves no hourglass that looks armed.
     icon.OnCountdownDone();
     EXPECT_FALSE(icon.IsAnimating());
     EXPECT_TRUE(icon.IsPresent());
-    EXPECT_EQ(icon.ShownFrame(), 5);
+    EXPECT_EQ(icon.ShownFrame(), NotificationIcon::ProgramIconShown);
+    EXPECT_EQ(icon.Tip(), NotificationIcon::IdleTip);
 
     icon.OnStart();
     icon.OnModeSwitched();
@@ -164,12 +166,16 @@ TEST_F(NotificationIconTest, PauseResetAndStopsPutBackTheProgramIconOrTakeTheIco
 TEST_F(NotificationIconTest, MenuShowsTheWindowOrEndsTheProgram)
 {
     ASSERT_EQ(icon.TrayIcon()->contextMenu(), icon.PopupMenu());
-    const QList<QAction*> actions = icon.PopupMenu()->actions();
-    ASSERT_EQ(actions.size(), 2);
+    QList<QAction*> actions = icon.PopupMenu()->actions();
+    actions.removeIf([](QAction* action) { return action->isSeparator(); });
+    ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->text(), "显示界面");
     EXPECT_EQ(actions[0]->data().toInt(), NotificationIcon::ShowWindowCommand);
-    EXPECT_EQ(actions[1]->text(), "退出");
-    EXPECT_EQ(actions[1]->data().toInt(), NotificationIcon::ExitCommand);
+    EXPECT_EQ(actions[1], icon.StateItem());
+    EXPECT_EQ(actions[2]->text(), "停止定时");
+    EXPECT_EQ(actions[2]->data().toInt(), NotificationIcon::StopCommand);
+    EXPECT_EQ(actions[3]->text(), "退出");
+    EXPECT_EQ(actions[3]->data().toInt(), NotificationIcon::ExitCommand);
 
     QSignalSpy shown(&icon, &NotificationIcon::showWindowRequested);
     QSignalSpy exited(&icon, &NotificationIcon::exitRequested);
@@ -187,6 +193,39 @@ TEST_F(NotificationIconTest, MenuShowsTheWindowOrEndsTheProgram)
     menuAction(NotificationIcon::ExitCommand)->trigger();
     EXPECT_EQ(exited.count(), 1);
     EXPECT_EQ(shown.count(), 1);
+}
+
+TEST_F(NotificationIconTest, StopIsLiveOnlyWhileTheLoopRunsAndTheStateSaysSo)
+{
+    QSignalSpy stops(&icon, &NotificationIcon::stopRequested);
+    QString state;
+    icon.SetStateSource([&state] { return state; });
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool stopLive;
+        const char* stateShown;
+    };
+    const Step steps[] = {
+        {"before Start", [] {}, false, "未开始"},
+        {"running", [this, &state] { state = "Vesper - 关机 23:00:00"; icon.OnStart(); }, true, "Vesper - 关机 23:00:00"},
+        {"paused", [this, &state] { state.clear(); icon.OnPause(); }, false, "未开始"},
+        {"again", [this] { icon.OnStart(); }, true, "定时中"},
+        {"run out", [this] { icon.OnCountdownDone(); }, false, "未开始"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        emit icon.PopupMenu()->aboutToShow();
+        EXPECT_EQ(icon.StopItem()->isEnabled(), step.stopLive) << step.name;
+        EXPECT_EQ(icon.StateItem()->text().toStdString(), std::string(step.stateShown)) << step.name;
+        EXPECT_FALSE(icon.StateItem()->isEnabled()) << step.name;
+    }
+    // Chosen while nothing runs (a menu left open), it asks nothing.
+    icon.OnCommand(NotificationIcon::StopCommand);
+    EXPECT_EQ(stops.count(), 0);
+    icon.OnStart();
+    menuAction(NotificationIcon::StopCommand)->trigger();
+    EXPECT_EQ(stops.count(), 1);
 }
 
 TEST_F(NotificationIconTest, DoubleClickShowsTheWindowAndOtherClicksDoNot)

@@ -211,6 +211,19 @@ TEST_F(WarningTest, SaysWhatHappensWhenAndCountsTheSecondsDown)
     EXPECT_EQ(warning->CountText(), "还剩 29 秒");
 }
 
+TEST_F(FiringTest, ALongLeadCountsInMinutesAndSeconds)
+{
+    countdown("0:49:55", "CurrentAction=0\nWarnSeconds=3600\n");
+    QTest::mouseClick(start(), Qt::LeftButton);
+    ASSERT_TRUE(warningShown());
+    EXPECT_EQ(dialog_->Warning()->CountText(), "还剩 49 分 55 秒");
+    EXPECT_TRUE(dialog_->Icon().LastMessage().endsWith("还剩 49 分 55 秒。")) << dialog_->Icon().LastMessage().toStdString();
+    tick(10 * 55);
+    EXPECT_EQ(dialog_->Warning()->CountText(), "还剩 49 分钟");
+    tick(10 * 49 * 60 - 10);
+    EXPECT_EQ(dialog_->Warning()->CountText(), "还剩 1 秒");
+}
+
 TEST_F(WarningTest, LeftAloneTheActionHappensOnTime)
 {
     EXPECT_EQ(tickUntilFired(1000), 300);

@@ -142,7 +142,7 @@ TEST_F(TriggerWindowTest, AProgramsEndCarriesTheActionOutAndTheTitleSaysWhatIsAw
     QTest::mouseClick(start(), Qt::LeftButton);
     ASSERT_TRUE(dialog_->IsLoopRunning()) << dialog_->NoticeText().toStdString();
     EXPECT_EQ(dialog_->windowTitle(), AwaitingTitle(actions()->currentText(), QStringLiteral("（firefox 结束后）")));
-    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Vesper - 关机 （firefox 结束后）"));
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Vesper - 关机（firefox 结束后）"));
     EXPECT_TRUE(CommandLineChoices::StatusLine(dialog_->Core()).contains(QStringLiteral("（firefox 结束后）")));
     EXPECT_EQ(dialog_->Timer().MsUntilNextEvent(), 1000) << "nothing is known yet: a look a second at most";
     EXPECT_FALSE(ScheduleArming::IsArmed(app_.Settings)) << "a trigger is never armed again at login";
@@ -165,14 +165,18 @@ TEST_F(TriggerWindowTest, TheWarningOpensWhenTheProgramEndsAndTheActionFollowsIt
     openWith("Trigger=AfterExit\nAfterExitTarget=77\nWarnSeconds=10\n");
     QTest::mouseClick(start(), Qt::LeftButton);
     ASSERT_TRUE(dialog_->IsLoopRunning());
-    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Vesper - 关机 （render 结束后）"));
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Vesper - 关机（render 结束后）"));
     EXPECT_FALSE(warningShown());
 
     processes_.end(77);
     ASSERT_TRUE(warningShown());
-    EXPECT_TRUE(dialog_->Warning()->MomentText().contains(QStringLiteral("render 结束后")))
-        << dialog_->Warning()->MomentText().toStdString();
-    seconds(9);
+    // What happened, in the past, and what comes.
+    EXPECT_EQ(dialog_->Warning()->MomentText(), QStringLiteral("render 已退出，10 秒后关机。"));
+    EXPECT_TRUE(dialog_->Icon().LastMessage().endsWith(QStringLiteral("render 已退出，10 秒后关机。")))
+        << dialog_->Icon().LastMessage().toStdString();
+    seconds(1);
+    EXPECT_EQ(dialog_->Warning()->MomentText(), QStringLiteral("render 已退出，9 秒后关机。"));
+    seconds(8);
     EXPECT_TRUE(power_.calls.empty());
     EXPECT_TRUE(dialog_->Warning()->CountText().contains("1")) << dialog_->Warning()->CountText().toStdString();
     seconds(1);
@@ -278,13 +282,13 @@ TEST_F(TriggerWindowTest, InputPutsTheActionOffAndTheWarningStaysForTheClick)
     QTest::mouseClick(start(), Qt::LeftButton);
     ASSERT_TRUE(dialog_->IsLoopRunning()) << dialog_->NoticeText().toStdString();
     ASSERT_TRUE(idle_.watching());
-    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Vesper - 关机 （无操作 1 分钟后）"));
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Vesper - 关机（无操作 1 分钟后）"));
 
     // 50 s without input: the warning opens 10 s before the limit.
     seconds(50);
     idle_.idle(50000);
     ASSERT_TRUE(warningShown());
-    EXPECT_TRUE(dialog_->Warning()->MomentText().contains(QStringLiteral("无操作 1 分钟后")));
+    EXPECT_EQ(dialog_->Warning()->MomentText(), QStringLiteral("键盘和鼠标已很久没有操作，10 秒后关机。"));
     seconds(5);
     idle_.input();
     seconds(1);
@@ -362,7 +366,7 @@ TEST_F(TriggerWindowTest, TheCommandLineChoosesATriggerAndSaysWhyOneCannotStart)
     EXPECT_EQ(setting("Global", "Trigger"), "AfterExit");
     EXPECT_EQ(setting("Global", "AfterExitTarget"), "4242");
     EXPECT_TRUE(dialog_->IsLoopRunning());
-    EXPECT_EQ(request({"--status"}).output.trimmed(), QStringLiteral("等待 / waiting: 关机 （firefox 结束后）"));
+    EXPECT_EQ(request({"--status"}).output.trimmed(), QStringLiteral("等待 / waiting: 关机（firefox 结束后）"));
 
     const auto gone = request({"--after-exit", "31337", "--start"});
     EXPECT_EQ(gone.status, ExitFailed);

@@ -44,8 +44,31 @@ TEST_F(WindowCommandsTest, TheIconStepsThroughItsFramesWithTheTimeLeftAsTip)
 
     QTest::mouseClick(pause(), Qt::LeftButton);
     EXPECT_FALSE(icon.IsAnimating());
-    EXPECT_EQ(icon.Tip(), "Vesper");
+    EXPECT_EQ(icon.Tip(), NotificationIcon::IdleTip);
     EXPECT_EQ(icon.ShownFrame(), NotificationIcon::ProgramIconShown);
+}
+
+TEST_F(WindowCommandsTest, TheIconsStopItemStopsTheTimerAsPauseDoes)
+{
+    countdown("1", "5");
+    NotificationIcon& icon = dialog_->Icon();
+    QTest::mouseClick(start(), Qt::LeftButton);
+    emit icon.PopupMenu()->aboutToShow();
+    EXPECT_EQ(icon.StateItem()->text(), dialog_->windowTitle());
+    ASSERT_TRUE(icon.StopItem()->isEnabled());
+
+    icon.StopItem()->trigger();
+    EXPECT_FALSE(timer().IsRunning());
+    EXPECT_TRUE(start()->isEnabled());
+    EXPECT_FALSE(pause()->isEnabled());
+    EXPECT_EQ(dialog_->windowTitle(), "Vesper");
+    EXPECT_EQ(icon.Tip(), NotificationIcon::IdleTip);
+    emit icon.PopupMenu()->aboutToShow();
+    EXPECT_EQ(icon.StateItem()->text(), "未开始");
+    EXPECT_FALSE(icon.StopItem()->isEnabled());
+    // Nothing fires where the countdown would have run out.
+    tick(700);
+    EXPECT_TRUE(power_.calls.empty());
 }
 
 TEST_F(WindowCommandsTest, SwitchingTheModeRemovesTheIcon)

@@ -121,7 +121,7 @@ TEST_F(TriggerBlackBox, AProgramsEndPowersOffWithinSecondsAndNotBefore)
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
            {QStringLiteral("--after-exit"), pid, QStringLiteral("--action"), QStringLiteral("poweroff"),
             QStringLiteral("--start")});
-    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机 （sleep 结束后）"))) << windows().toStdString();
+    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（sleep 结束后）"))) << windows().toStdString();
     waitUntil([] { return false; }, 3000);
     EXPECT_FALSE(poweredOff()) << "the program still runs";
 
@@ -139,7 +139,7 @@ TEST_F(TriggerBlackBox, AMinuteWithoutInputCountsFromTheLastMouseMove)
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
            {QStringLiteral("--after-idle"), QStringLiteral("1"), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
-    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机 （无操作 1 分钟后）"))) << windows().toStdString();
+    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（无操作 1 分钟后）"))) << windows().toStdString();
     QElapsedTimer sinceArmed;
     sinceArmed.start();
 

@@ -259,7 +259,7 @@ TEST_F(TimerModelTest, StatusLinesInEveryState)
     choices().SetTrigger(TimerChoices::Trigger::AfterIdle);
     choices().SetIdleMinutes(30);
     ASSERT_TRUE(timer().Start());
-    EXPECT_EQ(statusLine(), "等待 / waiting: 关机 （无操作 30 分钟后）");
+    EXPECT_EQ(statusLine(), "等待 / waiting: 关机（无操作 30 分钟后）");
 }
 
 }  // namespace
@@ -308,7 +308,8 @@ TEST_F(TimerModelTest, ARunningTimerSetToAZeroCountdownStopsAndSaysWhy)
 TEST(ControlStatesTest, WhatDefinesARunningTimerIsLockedUntilPause)
 {
     struct Case {
-        bool running, countdown;
+        bool running;
+        Kind kind;
         ControlStates expected;
     };
     ControlStates stoppedClock;
@@ -316,13 +317,23 @@ TEST(ControlStatesTest, WhatDefinesARunningTimerIsLockedUntilPause)
     stoppedCountdown.timeOfDay = false;
     stoppedCountdown.countdownLength = true;
     stoppedCountdown.tabs = false;
+    // Neither time nor the schedule decides a trigger's moment.
+    ControlStates stoppedTrigger;
+    stoppedTrigger.timeOfDay = false;
+    stoppedTrigger.countdownBox = false;
+    stoppedTrigger.tabs = false;
+    stoppedTrigger.pages = false;
     const ControlStates running{false, true, false, false, false, false, false, false, false, false};
     const Case cases[] = {
-        {false, false, stoppedClock},
-        {false, true, stoppedCountdown},
-        {true, false, running},
-        {true, true, running},
+        {false, Kind::Clock, stoppedClock},
+        {false, Kind::Countdown, stoppedCountdown},
+        {false, Kind::AfterExit, stoppedTrigger},
+        {false, Kind::AfterIdle, stoppedTrigger},
+        {true, Kind::Clock, running},
+        {true, Kind::Countdown, running},
+        {true, Kind::AfterExit, running},
+        {true, Kind::AfterIdle, running},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ControlStatesFor(c.running, c.countdown), c.expected) << c.running << c.countdown;
+        EXPECT_EQ(ControlStatesFor(c.running, c.kind), c.expected) << c.running << int(c.kind);
 }

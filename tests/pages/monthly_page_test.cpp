@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
+#include <QLocale>
 #include <QRawFont>
 #include <QTest>
 
@@ -332,16 +333,23 @@ TEST_P(MonthlyPageLocaleTest, ShowsWholeMonthsWithReadableDigits)
 {
     ScopedLocale locale(GetParam());
     ASSERT_TRUE(locale.Ok(GetParam()));
+    // The window's language, as the program sets it at start-up.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    struct Restore {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{saved};
     CreateDatabase({});
     SetMonthlyDlg page(app_);
     page.show();
     CFPSMiniCalendarCtrl* cal = page.Calendar();
     const QImage image = Paint(page);
 
-    // Month names in the locale's words, drawn in an installed face that
-    // has every one of their characters itself.
-    if (std::string(GetParam()) != "C")
-        EXPECT_EQ(cal->GetMonthName(11), QStringLiteral("十一月"));
+    // Month names in the window's language whatever the environment's
+    // locale, drawn in an installed face that has every one of their
+    // characters itself.
+    EXPECT_EQ(cal->GetMonthName(11), QStringLiteral("十一月"));
     const QString face = cal->DaysFont().m_strFontName;
     EXPECT_TRUE(QFontDatabase::families().contains(face)) << face.toStdString();
     QFont font(face);

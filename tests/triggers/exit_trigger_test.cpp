@@ -227,9 +227,9 @@ TEST_F(ExitTriggerTest, DisarmStopsWaitingAndALaterEndChangesNothing)
 TEST(TriggerTexts, SayWhatIsAwaitedInTheTitle)
 {
     EXPECT_EQ(AwaitingTitle(QStringLiteral("关机"), ExitAwaitedText(QStringLiteral("firefox"))),
-              QStringLiteral("Vesper - 关机 （firefox 结束后）"));
+              QStringLiteral("Vesper - 关机（firefox 结束后）"));
     EXPECT_EQ(AwaitingTitle(QStringLiteral("关机"), IdleAwaitedText(30)),
-              QStringLiteral("Vesper - 关机 （无操作 30 分钟后）"));
+              QStringLiteral("Vesper - 关机（无操作 30 分钟后）"));
     EXPECT_EQ(ExitAwaitedText(QString(), 4242), QStringLiteral("（进程 4242 结束后）"));
     EXPECT_EQ(ExitAwaitedText(QStringLiteral("firefox"), 4242), QStringLiteral("（firefox 结束后）"));
 }

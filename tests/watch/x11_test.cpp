@@ -176,6 +176,21 @@ TEST_F(X11Test, TheWindowManagersListGivesTitles)
         }
     }
     EXPECT_TRUE(seen);
+
+    // A program of an older toolkit sets only WM_NAME, in Latin-1.
+    xcb_delete_property(x, window, atom(x, "_NET_WM_NAME"));
+    const std::string latin1 = "xclock \xe9t\xe9";
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(latin1.size()), latin1.data());
+    free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    seen = false;
+    for (const platform::ProcessInfo& info : list.running()) {
+        if (info.pid == pid) {
+            seen = true;
+            EXPECT_EQ(info.title, "xclock été");
+        }
+    }
+    EXPECT_TRUE(seen);
     xcb_disconnect(x);
 }
 

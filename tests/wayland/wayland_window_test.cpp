@@ -1,6 +1,7 @@
 #include "app/AboutDlg.h"
 #include "app/QtPlatformDefaults.h"
 #include "app/CloseQuestion.h"
+#include "app/ProgramPicker.h"
 #include "app/TitleBar.h"
 #include "app/VesperDlgFixture.h"
 
@@ -90,6 +91,20 @@ TEST_F(WaylandWindowTest, OpensWithItsCaptionsStaysOnTheTaskBarWhenMinimisedAndC
     });
     QTest::keyClick(&window, Qt::Key_F1);
     EXPECT_EQ(aboutButtons, 1);
+
+    // So is the list of running programs, with only a close button.
+    choices().SetTrigger(TimerChoices::Trigger::AfterExit);
+    int pickerButtons = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* picker = qobject_cast<ProgramPicker*>(QApplication::activeModalWidget())) {
+            if (auto* pickerBar = picker->findChild<TitleBar*>())
+                pickerButtons = pickerBar->CloseButton() ? pickerBar->findChildren<QAbstractButton*>().size() : 0;
+            picker->reject();
+        }
+    });
+    QTest::mouseClick(control<QPushButton>(IDC_TRIGGER_PICK), Qt::LeftButton);
+    EXPECT_EQ(pickerButtons, 1);
+    choices().SetTrigger(TimerChoices::Trigger::Time);
 
     // No notification area here: minimised while counting, the window stays
     // on the task bar.

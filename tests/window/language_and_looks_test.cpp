@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,34 @@ TEST_F(QtLanguageTest, TheAddProgramDialogSpeaksChinese)
     EXPECT_TRUE(buttons.contains("取消")) << buttons.join(',').toStdString();
     EXPECT_FALSE(lookIn.isEmpty());
     EXPECT_FALSE(lookIn.contains("Look in"));
+}
+
+TEST_F(QtLanguageTest, TheAddProgramDialogOpensWideEnoughForItsColumns)
+{
+    withInstalledActions();
+    open();
+    QList<int> sections;
+    int viewport = 0;
+    int typeWidth = 0;
+    onNext<QFileDialog>([&](QFileDialog* dialog) {
+        if (auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            for (int column = 0; column < files->header()->count(); ++column)
+                if (!files->header()->isSectionHidden(column))
+                    sections << files->header()->sectionSize(column);
+            viewport = files->viewport()->width();
+            typeWidth = files->fontMetrics().horizontalAdvance(QStringLiteral("可执行文件"));
+        }
+        dialog->reject();
+    });
+    QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
+    ASSERT_EQ(sections.size(), 4);
+    // The type column holds "可执行文件" whole, and every column shows
+    // without scrolling sideways.
+    EXPECT_GT(sections[2], typeWidth);
+    int total = 0;
+    for (int width : sections)
+        total += width;
+    EXPECT_LE(total, viewport);
 }
 
 TEST(YearlyCalendarTest, StartsTheWeekOnSundayLikeTheMonthlyOneWhateverTheLocale)
