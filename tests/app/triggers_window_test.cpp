@@ -294,7 +294,7 @@ TEST_F(TriggerWindowTest, InputPutsTheActionOffAndTheWarningStaysForTheClick)
     seconds(1);
     ASSERT_TRUE(warningShown()) << "the pointer on its way to the buttons must find them";
     EXPECT_EQ(dialog_->Warning()->CountText(), QStringLiteral("有操作，已推迟"));
-    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Vesper - 关机 （无操作 1 分钟后）")) << "it waits again";
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Vesper - 关机（无操作 1 分钟后）")) << "it waits again";
     seconds(IdleTrigger::AnswerMs / 1000);
     EXPECT_FALSE(warningShown()) << "left alone, it goes";
     seconds(20);

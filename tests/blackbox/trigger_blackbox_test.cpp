@@ -171,7 +171,7 @@ TEST_F(TriggerBlackBox, AProgramThatEndedWhileAsleepIsNotCarriedOutOnWaking)
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
            {QStringLiteral("--after-exit"), QString::number(awaited_->processId()), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
-    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机 （vesperrender 结束后）"))) << windows().toStdString();
+    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（vesperrender 结束后）"))) << windows().toStdString();
     waitUntil([] { return false; }, 2000);
 
     prepareForSleep(true);
@@ -201,7 +201,7 @@ TEST_F(TriggerBlackBox, TheIdleWarningsCancelClickedAfterMovingThePointerStopsTh
     launch("[Global]\nWarnSeconds=20\nIsForceClose=0\n",
            {QStringLiteral("--after-idle"), QStringLiteral("1"), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
-    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机 （无操作 1 分钟后）"))) << windows().toStdString();
+    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（无操作 1 分钟后）"))) << windows().toStdString();
     const QString warning = warningWindow(60000);
     ASSERT_FALSE(warning.isEmpty()) << windows().toStdString();
 
@@ -226,7 +226,7 @@ TEST_F(TriggerBlackBox, ANewcomerByNameDuringTheWarningKeepsTheWait)
     launch("[Global]\nWarnSeconds=10\nIsForceClose=0\n",
            {QStringLiteral("--after-exit"), QStringLiteral("vesperbatch"), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
-    const QString waiting = QStringLiteral("Vesper - 关机 （vesperbatch 结束后）");
+    const QString waiting = QStringLiteral("Vesper - 关机（vesperbatch 结束后）");
     ASSERT_TRUE(titled(waiting)) << windows().toStdString();
 
     awaited_->kill();
@@ -305,7 +305,7 @@ TEST_F(TriggerBlackBox, PlaybackFiresAMinuteAfterThePlayerStoppedAndNotBefore)
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
            {QStringLiteral("--after-playback"), QStringLiteral("1"), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
-    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机 （播放结束 1 分钟后，当前正在播放）"))) << windows().toStdString();
+    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（播放结束 1 分钟后，当前正在播放）"))) << windows().toStdString();
     waitUntil([] { return false; }, 15000);
     ASSERT_FALSE(poweredOff());
 
@@ -317,7 +317,7 @@ TEST_F(TriggerBlackBox, PlaybackFiresAMinuteAfterThePlayerStoppedAndNotBefore)
         << error.toStdString();
     QElapsedTimer sinceStopped;
     sinceStopped.start();
-    EXPECT_TRUE(titled(QStringLiteral("Vesper - 关机 （播放结束 1 分钟后，当前没有播放）"))) << windows().toStdString();
+    EXPECT_TRUE(titled(QStringLiteral("Vesper - 关机（播放结束 1 分钟后，当前没有播放）"))) << windows().toStdString();
     waitUntil([this] { return poweredOff(); }, 55000 - static_cast<int>(sinceStopped.elapsed()));
     EXPECT_FALSE(poweredOff()) << "fired " << sinceStopped.elapsed() << " ms after the film stopped";
     EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 15000))

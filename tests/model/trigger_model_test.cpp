@@ -70,7 +70,7 @@ TEST_P(AnswerAfterInput, TheWarningsButtonsStillAnswer)
     EXPECT_TRUE(timer().IsWarningOpen());
     EXPECT_EQ(warnings_.back(), Change::Hold);
     EXPECT_EQ(timer().Status().state, State::Waiting) << "the action is off";
-    EXPECT_EQ(title(), "Vesper - 关机 （无操作 1 分钟后）");
+    EXPECT_EQ(title(), "Vesper - 关机（无操作 1 分钟后）");
     tick(30);  // the click comes 3 s later
 
     GetParam().answer(timer());
@@ -140,7 +140,7 @@ TEST_F(TriggerModelTest, ANewcomerByNameDuringTheWarningClosesItAndTheTitleWaits
     tick(10);
     EXPECT_FALSE(timer().IsWarningOpen());
     EXPECT_EQ(warnings_.back(), Change::Close);
-    EXPECT_EQ(title(), "Vesper - 关机 （ffmpeg 结束后）");
+    EXPECT_EQ(title(), "Vesper - 关机（ffmpeg 结束后）");
     tick(600);
     EXPECT_TRUE(power_.calls.empty());
 
@@ -185,7 +185,7 @@ TEST_P(QuietThroughTheModel, WaitsShowingTheLevelWarnsAndFiresOnce)
     pass(2);
     EXPECT_EQ(timer().Status().state, State::Waiting);
     EXPECT_EQ(title(), QString::fromUtf8(GetParam().waitingTitle));
-    EXPECT_TRUE(statusLine().startsWith("等待 / waiting: 关机 （")) << statusLine().toStdString();
+    EXPECT_TRUE(statusLine().startsWith("等待 / waiting: 关机（")) << statusLine().toStdString();
 
     pass(37);
     EXPECT_FALSE(timer().IsWarningOpen());
@@ -235,13 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
     EachQuiet, QuietThroughTheModel,
     ::testing::Values(
         QuietCase{"Cpu", "[Global]\nTrigger=AfterCpuIdle\nCpuIdleMinutes=1\nCpuIdlePercent=10\nCurrentAction=0\nWarnSeconds=20\n",
-                  "Vesper - 关机 （CPU 占用不超过 10% 持续 1 分钟后，当前 3%）",
+                  "Vesper - 关机（CPU 占用不超过 10% 持续 1 分钟后，当前 3%）",
                   [](CoreTest& t, bool busy) { static_cast<QuietThroughTheModel&>(t).processor().spend(200, busy ? 60 : 3); }},
         QuietCase{"Network", "[Global]\nTrigger=AfterNetworkIdle\nNetworkIdleMinutes=1\nNetworkIdleKBps=20\nCurrentAction=0\nWarnSeconds=20\n",
-                  "Vesper - 关机 （网络不超过 20 KB/s 持续 1 分钟后，当前 2 KB/s）",
+                  "Vesper - 关机（网络不超过 20 KB/s 持续 1 分钟后，当前 2 KB/s）",
                   [](CoreTest& t, bool busy) { static_cast<QuietThroughTheModel&>(t).network().counter += busy ? 10240 : 205; }},
         QuietCase{"Playback", "[Global]\nTrigger=AfterPlayback\nPlaybackIdleMinutes=1\nCurrentAction=0\nWarnSeconds=20\n",
-                  "Vesper - 关机 （播放结束 1 分钟后，当前没有播放）",
+                  "Vesper - 关机（播放结束 1 分钟后，当前没有播放）",
                   [](CoreTest& t, bool busy) { static_cast<QuietThroughTheModel&>(t).playback().playing = busy; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
