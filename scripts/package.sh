@@ -67,7 +67,7 @@ install -D -m 0755 "$program" "$stage/usr/bin/vesper"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/usr/bin/vesper"
 
 install -d "$stage/usr/share/applications"
-sed -e 's|@VESPER_EXECUTABLE@|/usr/bin/vesper|' -e 's|@VESPER_ICON@|vesper|' \
+sed -e 's|"@VESPER_EXECUTABLE@"|/usr/bin/vesper|' -e 's|@VESPER_ICON@|vesper|' \
   "$root/resources/vesper.desktop.in" >"$stage/usr/share/applications/vesper.desktop"
 chmod 0644 "$stage/usr/share/applications/vesper.desktop"
 

@@ -7,8 +7,10 @@
 #include "power/DbusMockFixture.h"
 #include "support/TempFolder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QDateTime>
@@ -162,11 +164,24 @@ TEST_F(ProcessTest, HelpAndVersionAnswerOnStandardOutput)
     EXPECT_TRUE(help.out.contains(QStringLiteral("用法")) && help.out.contains(QStringLiteral("Usage")));
     EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
 
-    const Ended version = run(copy, {"--version"});
+    // The copy's own folder is writable, so it keeps its files; the user's
+    // settings folder, holding files of another run, is named as unused.
+    QTemporaryDir configHome;
+    ASSERT_TRUE(configHome.isValid());
+    ASSERT_TRUE(QDir(configHome.path()).mkpath(QStringLiteral("vesper")));
+    QFile other(configHome.filePath(QStringLiteral("vesper/config.ini")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    const Ended version = run(copy, {"--version"}, {{QStringLiteral("XDG_CONFIG_HOME"), configHome.path()}});
     ASSERT_TRUE(version.ended);
     EXPECT_EQ(version.status, ExitOk);
-    EXPECT_EQ(version.out, CommandLine::VersionText());
+    const QString folder = QFileInfo(copy.program()).canonicalPath();
+    EXPECT_EQ(version.out, CommandLine::VersionText()
+                               + QStringLiteral("数据文件夹 / data folder: %1 (程序所在的文件夹 / the program's own folder)\n"
+                                                "未使用 / not used: %2/vesper (程序所在的文件夹优先 / the program's folder comes first)\n")
+                                     .arg(folder, configHome.path()));
     EXPECT_EQ(copy.config(), "[Global]\n");
+    EXPECT_EQ(other.size(), 0) << "the unused one is left alone";
 }
 
 TEST_F(ProcessTest, EachKindOfWrongInputExitsTwoAndLeavesTheSettingsAlone)

@@ -36,7 +36,7 @@ after="$(cd "$build_dir" && find packaged resources/data bin -maxdepth 1 -type f
 
 # lintian: no error, whatever it warns of. Root is told that running as
 # root is not advised; that line is no finding about the package.
-lintian --no-tag-display-limit "$deb" >"$scratch/lintian.txt" 2>&1
+lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1
 if grep -q '^E: ' "$scratch/lintian.txt"; then
   cat "$scratch/lintian.txt" >&2
   fail "lintian reports errors"
