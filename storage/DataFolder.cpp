@@ -31,6 +31,18 @@ bool HasAnyFile(const std::string& folder, platform::UserFolders& system, char s
     return false;
 }
 
+// Whether this user could make the folder, or it is there already: the
+// nearest folder that exists on its way must take new entries.
+bool CanHave(const std::string& folder, platform::UserFolders& system, char separator)
+{
+    for (std::string at = folder; !at.empty(); at = ParentOf(at, separator)) {
+        const platform::UserFolders::FolderState state = system.Examine(at);
+        if (state.exists)
+            return at == folder || state.writable;
+    }
+    return false;
+}
+
 }  // namespace
 
 Choice Choose(Build build, const std::string& programFolder, platform::UserFolders& system, char separator)
@@ -60,9 +72,10 @@ Choice Choose(Build build, const std::string& programFolder, platform::UserFolde
             choice.setAside = userFolder;
         return choice;
     }
-    if (userFolder.empty()) {
-        // Nowhere better: the files beside the program are read, and what
-        // cannot be written is told as it is told today.
+    if (userFolder.empty() || !CanHave(userFolder, system, separator)) {
+        // Nowhere better (no home, or one this user cannot write, as under
+        // su without a login): the files beside the program are read, and
+        // what cannot be written is told as it is told today.
         choice.folder = programFolder;
         choice.reason = Reason::NoHomeFolder;
         return choice;
@@ -123,7 +136,7 @@ std::string Describe(const Choice& choice)
         why = "程序所在的文件夹属于其他用户 / the program's folder belongs to another user";
         break;
     case Reason::NoHomeFolder:
-        why = "程序所在的文件夹不可写入，且找不到主文件夹 / the program's folder cannot be written and no home folder is known";
+        why = "程序所在的文件夹不可写入，也没有可用的主文件夹 / the program's folder cannot be written and there is no home folder to use";
         break;
     }
     std::string text = "数据文件夹 / data folder: " + choice.folder + " (" + why + ")\n";

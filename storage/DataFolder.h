@@ -22,7 +22,7 @@ enum class Reason {
     Packaged,                    // the packaged program's folder is nobody's to write
     ProgramFolderReadOnly,       // this user cannot write beside the program
     ProgramFolderOfAnotherUser,  // writing there would put files into another user's hands
-    NoHomeFolder,                // the program's folder cannot be used and no home is known
+    NoHomeFolder,                // the program's folder cannot be used, nor can a folder in the home
 };
 
 struct Choice {

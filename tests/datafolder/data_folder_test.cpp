@@ -24,7 +24,7 @@ const State kOwnReadOnly{true, false, true};
 class FakeFolders : public platform::UserFolders {
 public:
     std::string configHome = "/home/ann/.config";
-    std::map<std::string, State> folders;
+    std::map<std::string, State> folders{{"/home/ann/.config", kOwnWritable}};
     std::map<std::string, std::string> files;  // path -> content
     std::set<std::string> unmakable;
     std::set<std::string> uncopyable;
@@ -116,12 +116,21 @@ TEST(DataFolderChoice, FollowsTheBuildAndWhoMayWriteBesideTheProgram)
          Reason::ProgramFolderReadOnly, "/media/cd/vesper", ""},
         {"portable, read-only, no home", Build::Portable, "/media/cd/vesper", kReadOnly, "", true, false,
          "/media/cd/vesper", Reason::NoHomeFolder, "", ""},
+        // su without a login: HOME still names the first user's home.
+        {"portable, read-only, home of another user", Build::Portable, "/media/cd/vesper", kReadOnly,
+         "/home/bob/.config", true, false, "/media/cd/vesper", Reason::NoHomeFolder, "", ""},
+        {"portable, read-only, settings folder still to be made", Build::Portable, "/media/cd/vesper", kReadOnly,
+         "/home/cy/.config", true, false, "/home/cy/.config/vesper", Reason::ProgramFolderReadOnly,
+         "/media/cd/vesper", ""},
         {"packaged, no home", Build::Packaged, "/usr/bin", kReadOnly, "", false, false, "", Reason::Packaged,
          "/usr/share/vesper", ""},
     };
     for (const ChoiceCase& c : cases) {
         FakeFolders system;
         system.configHome = c.configHome;
+        system.folders["/root/.config"] = kOwnWritable;
+        system.folders["/home/bob"] = kReadOnly;
+        system.folders["/home/cy"] = kOwnWritable;
         system.folders[c.programFolder] = c.programState;
         if (c.filesBeside)
             system.PutFiles(c.programFolder, "beside");
