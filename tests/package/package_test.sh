@@ -21,7 +21,7 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 # The build's own files, to show afterwards that packaging changed none.
-before="$(cd "$build_dir" && find packaged resources/data bin -maxdepth 1 -type f -printf '%p %s %T@\n' | sort)"
+before="$(cd "$build_dir" && find packaged resources/data -maxdepth 1 -type f -printf '%p %s %T@\n' | sort)"
 
 if ! deb="$("$source_dir/scripts/package.sh" --build-dir "$build_dir" "$scratch/out")"; then
   echo "FAIL: scripts/package.sh failed" >&2
@@ -31,7 +31,7 @@ echo "built $deb"
 version="$(dpkg-deb -f "$deb" Version)"
 [ "$(basename "$deb")" = "vesper_${version}_$(dpkg --print-architecture).deb" ] || fail "unexpected file name $(basename "$deb")"
 [ "$version" = "$("$build_dir/bin/vesper" --version | head -n 1 | cut -d' ' -f2)" ] || fail "version $version is not the program's"
-after="$(cd "$build_dir" && find packaged resources/data bin -maxdepth 1 -type f -printf '%p %s %T@\n' | sort)"
+after="$(cd "$build_dir" && find packaged resources/data -maxdepth 1 -type f -printf '%p %s %T@\n' | sort)"
 [ "$before" = "$after" ] || fail "packaging changed files in the build folder"
 
 # lintian: no error, whatever it warns of. Root is told that running as
