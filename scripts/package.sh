@@ -38,6 +38,7 @@ if [ -z "$build" ]; then
   if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
   CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESPER_BUILD_TESTS=OFF "${launcher[@]}" >/dev/null
@@ -85,6 +86,8 @@ doc="$stage/usr/share/doc/vesper"
 install -D -m 0644 "$root/packaging/copyright" "$doc/copyright"
 gzip -9n <"$root/packaging/changelog" >"$doc/changelog.gz"
 install -D -m 0644 "$root/resources/guide/index.html" "$doc/guide/index.html"
+# Registered with doc-base, so that documentation browsers list it.
+install -D -m 0644 "$root/packaging/vesper-guide.doc-base" "$stage/usr/share/doc-base/vesper.vesper-guide"
 
 install -D -m 0644 "$root/resources/config.ini" "$stage/usr/share/vesper/config.ini"
 install -m 0644 "$data/d.db3" "$data/monthly.db3" "$stage/usr/share/vesper/"
