@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/ExecutablePath.h"
 #include "platform/TerminationSignal.h"
+#include "platform/UserFolders.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -121,9 +122,38 @@ std::string CVesperApp::FolderOf(const std::string& path, char separator)
 
 void CVesperApp::Configure(const std::string& executablePath, char separator)
 {
-    Folder = FolderOf(executablePath, separator);
-    Settings.SetPath(Folder + separator + "config.ini");
+    UseFolder(FolderOf(executablePath, separator));
+}
+
+void CVesperApp::UseFolder(const std::string& folder)
+{
+    Folder = folder;
+    Settings.SetPath(Folder + platform::pathSeparator() + "config.ini");
     DateFormat = Settings.ReadText("Global", "DateFormat");
+}
+
+DataFolder::Choice CVesperApp::ChooseFolder() const
+{
+    const char separator = platform::pathSeparator();
+    return DataFolder::Choose(build_, FolderOf(platform::executablePath(), separator), platform::systemUserFolders(),
+                              separator);
+}
+
+bool CVesperApp::UseChosenFolder()
+{
+    const char separator = platform::pathSeparator();
+    const DataFolder::Choice choice = ChooseFolder();
+    if (choice.folder.empty()) {
+        Report({ExitFailed, QString::fromStdString(DataFolder::Describe(choice)).trimmed()});
+        return false;
+    }
+    // A file that could not be made is told here and once more, as missing,
+    // by whatever needs it; the program runs on.
+    for (const std::string& problem : DataFolder::Prepare(choice, platform::systemUserFolders(), separator))
+        CommandLine::Print(stderr, CommandLine::Line(QString::fromStdString(problem)) + QLatin1Char('\n'));
+    UseFolder(choice.folder);
+    ProgramFiles = DataFolder::GuideFolder(build_, FolderOf(platform::executablePath(), separator), separator);
+    return true;
 }
 
 std::string CVesperApp::DatabasePath() const
@@ -133,7 +163,8 @@ std::string CVesperApp::DatabasePath() const
 
 bool CVesperApp::InitInstance()
 {
-    Configure(platform::executablePath(), platform::pathSeparator());
+    if (!UseChosenFolder())
+        return false;
     Run(CommandLineOptions(), nullptr);
     return false;
 }
@@ -154,7 +185,8 @@ int CVesperApp::Main(int& argc, char** argv)
         return ExitOk;
     }
     if (parsed.options.request == CommandLineOptions::Request::Version) {
-        CommandLine::Print(stdout, CommandLine::VersionText());
+        // Which files a copy uses is the first thing to know about it.
+        CommandLine::Print(stdout, CommandLine::VersionText() + QString::fromStdString(DataFolder::Describe(ChooseFolder())));
         return ExitOk;
     }
     if (parsed.options.request == CommandLineOptions::Request::RunAtLogin) {
@@ -170,7 +202,8 @@ int CVesperApp::Main(int& argc, char** argv)
     // From here on this may become the running timer: closing the terminal
     // it was started from must not take the timer with it.
     platform::outliveTerminal();
-    Configure(platform::executablePath(), platform::pathSeparator());
+    if (!UseChosenFolder())
+        return ExitFailed;
     const QString folder = QString::fromStdString(Folder);
     SingleInstance instance(SingleInstance::ServerNameFor(folder), folder);
     SingleInstance::Answer answer;

@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "schedule/AppContext.h"
+#include "storage/DataFolder.h"
 
 #include <optional>
 #include <string>
@@ -19,10 +20,13 @@ CommandLineChoices::WindowFace WindowFaceOf(CVesperDlg& window);
 // The start at login on the window's model; its message goes to the icon.
 QString ApplyLogin(CVesperDlg& window);
 
-// The application object: finds the folder of the executable, points the
-// settings at config.ini there and runs the main window until it closes.
+// The application object: finds the folder of the data files (DataFolder
+// decides which), points the settings at config.ini there and runs the
+// main window until it closes.
 class CVesperApp : public AppContext {
 public:
+    explicit CVesperApp(DataFolder::Build build = DataFolder::Build::Portable) : build_(build) {}
+
     // Runs the window with nothing asked on the command line and returns
     // false once it has closed, so that nothing else is run after it.
     bool InitInstance();
@@ -41,6 +45,9 @@ public:
     // Folder, settings path and date format, from the executable's path.
     void Configure(const std::string& executablePath, char separator);
 
+    // The same for a data folder chosen already.
+    void UseFolder(const std::string& folder);
+
     // Runs the window with the command line's choices made on it (their
     // action checked already) until it closes; requests of later starts
     // reach it through instance while it runs. The operating system's
@@ -49,4 +56,10 @@ public:
 
 private:
     std::string DatabasePath() const;
+    DataFolder::Choice ChooseFolder() const;
+    // Chooses and prepares the data folder and uses it; false when there
+    // is none, with the reason told on standard error.
+    bool UseChosenFolder();
+
+    DataFolder::Build build_;
 };

@@ -728,7 +728,7 @@ void CVesperDlg::contextMenuEvent(QContextMenuEvent* event)
 
 void CVesperDlg::OnAbout()
 {
-    CAboutDlg about(app_.Folder, services_.urlOpener, this);
+    CAboutDlg about(app_.GuideFolder(), services_.urlOpener, this);
     // Modal to this window alone: the warning before an action must stay
     // clickable while the box is open.
     about.setWindowModality(Qt::WindowModal);
@@ -737,7 +737,7 @@ void CVesperDlg::OnAbout()
 
 void CVesperDlg::OnPromotion()
 {
-    const QString address = PromotionAddress(app_.Folder);
+    const QString address = PromotionAddress(app_.GuideFolder());
     if (!address.isEmpty())
         services_.urlOpener->open(address.toStdString());
 }

@@ -5,11 +5,16 @@
 #include <string>
 
 // What the windows of the program share through the application object:
-// where the executable lives, the settings file, the date format of the
+// where the data files live, the settings file, the date format of the
 // monthly page and whether countdown mode is on.
 struct AppContext {
-    std::string Folder;      // without a trailing separator
+    std::string Folder;      // of the data files, without a trailing separator
+    // Where the program's own read-only files (the guide) are; empty when
+    // they sit in Folder, as beside a portable copy.
+    std::string ProgramFiles;
     CIni Settings;
     std::string DateFormat;  // Global/DateFormat, read once at start-up
     bool IsCountdown = false;
+
+    const std::string& GuideFolder() const { return ProgramFiles.empty() ? Folder : ProgramFiles; }
 };

@@ -16,6 +16,7 @@ packages=(
   libbenchmark-dev xdotool
   g++-mingw-w64-x86-64
   g++-mingw-w64-x86-64-posix googletest wine64
+  dpkg-dev lintian appstream man-db
 )
 
 missing=()

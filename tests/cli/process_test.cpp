@@ -7,8 +7,10 @@
 #include "power/DbusMockFixture.h"
 #include "support/TempFolder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QDateTime>
@@ -162,11 +164,57 @@ TEST_F(ProcessTest, HelpAndVersionAnswerOnStandardOutput)
     EXPECT_TRUE(help.out.contains(QStringLiteral("用法")) && help.out.contains(QStringLiteral("Usage")));
     EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
 
-    const Ended version = run(copy, {"--version"});
+    // The copy's own folder is writable, so it keeps its files; the user's
+    // settings folder, holding files of another run, is named as unused.
+    QTemporaryDir configHome;
+    ASSERT_TRUE(configHome.isValid());
+    ASSERT_TRUE(QDir(configHome.path()).mkpath(QStringLiteral("vesper")));
+    QFile other(configHome.filePath(QStringLiteral("vesper/config.ini")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    const Ended version = run(copy, {"--version"}, {{QStringLiteral("XDG_CONFIG_HOME"), configHome.path()}});
     ASSERT_TRUE(version.ended);
     EXPECT_EQ(version.status, ExitOk);
-    EXPECT_EQ(version.out, CommandLine::VersionText());
+    const QString folder = QFileInfo(copy.program()).canonicalPath();
+    EXPECT_EQ(version.out, CommandLine::VersionText()
+                               + QStringLiteral("数据文件夹 / data folder: %1 (程序所在的文件夹 / the program's own folder)\n"
+                                                "未使用 / not used: %2/vesper (程序所在的文件夹优先 / the program's folder comes first)\n")
+                                     .arg(folder, configHome.path()));
     EXPECT_EQ(copy.config(), "[Global]\n");
+    EXPECT_EQ(other.size(), 0) << "the unused one is left alone";
+}
+
+// Root starting a copy in someone else's folder would leave files there
+// that the folder's owner can no longer change: root gets a folder of its
+// own, made from the copy's files, and the copy's are left as they were.
+TEST_F(ProcessTest, ACopyInAnotherUsersFolderKeepsItsFilesInTheUsersOwnFolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    const Installation copy("[Global]\nCurrentAction=5\n");
+    ASSERT_TRUE(copy.made());
+    const QString folder = QFileInfo(copy.program()).absolutePath();
+    ASSERT_EQ(chown(folder.toLocal8Bit().constData(), 65534, 65534), 0);
+    QTemporaryDir configHome;
+    ASSERT_TRUE(configHome.isValid());
+    const Environment own{{QStringLiteral("XDG_CONFIG_HOME"), configHome.path()}};
+
+    const Ended version = run(copy, {"--version"}, own);
+    ASSERT_TRUE(version.ended);
+    EXPECT_TRUE(version.out.contains(QStringLiteral("data folder: %1/vesper (程序所在的文件夹属于其他用户 / the program's folder belongs to another user)")
+                                         .arg(configHome.path())))
+        << version.out.toStdString();
+
+    const Ended status = run(copy, {"--status"}, own);
+    ASSERT_TRUE(status.ended);
+    EXPECT_EQ(status.status, ExitNotRunning) << status.err.toStdString();
+    EXPECT_TRUE(status.err.isEmpty()) << status.err.toStdString();
+    QFile made(configHome.filePath(QStringLiteral("vesper/config.ini")));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), "[Global]\nCurrentAction=5\n");
+    EXPECT_TRUE(QFileInfo::exists(configHome.filePath(QStringLiteral("vesper/d.db3"))));
+    EXPECT_EQ(copy.config(), "[Global]\nCurrentAction=5\n");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4) << "nothing new beside the program";
 }
 
 TEST_F(ProcessTest, EachKindOfWrongInputExitsTwoAndLeavesTheSettingsAlone)
