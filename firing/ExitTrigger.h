@@ -24,7 +24,7 @@
 // long gap between looks (the computer slept, the program stalled) lies
 // somewhere in that gap and is taken to be at its start. The action is then
 // late by the gap, and more than LateLimitMs late it is not carried out.
-class ExitTrigger {
+class ExitTrigger final : public ArmedTrigger {
 public:
     static constexpr int MaxWarnSeconds = 3600;
     // Past its moment by more than this, the action is not carried out: the
@@ -47,9 +47,9 @@ public:
     QString Arm(const QString& target, int warnSeconds);
     QString ArmPid(std::int64_t pid, int warnSeconds);
     QString ArmName(const QString& name, int warnSeconds);
-    void Disarm();
+    void Disarm() override;
 
-    bool IsArmed() const { return armed_; }
+    bool IsArmed() const override { return armed_; }
     bool IsWarningOpen() const { return warningOpen_; }
     // Whether the awaited program has ended (the warning's time runs).
     bool HasEnded() const { return armed_ && endedAt_ != None; }
@@ -62,15 +62,15 @@ public:
 
     // One look at the clock and at the awaited processes: what the owner is
     // to do now.
-    TriggerDecision OnTick();
+    TriggerDecision OnTick() override;
 
     // Until the action, once the program has ended; nothing before.
-    std::optional<std::int64_t> MsLeft() const;
+    std::optional<std::int64_t> MsLeft() const override;
 
     // "（firefox 结束后）".
-    QString AwaitedText() const;
+    QString AwaitedText() const override;
     // "firefox 已退出".
-    QString HappenedText() const;
+    QString HappenedText() const override;
 
 private:
     static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::min();

@@ -20,7 +20,7 @@
 // reach its buttons; left alone it then closes by itself. The time counts
 // from arming at the earliest: a user who was away before Start gets the
 // whole time.
-class IdleTrigger {
+class IdleTrigger final : public ArmedTrigger {
 public:
     static constexpr int MinMinutes = 1;
     static constexpr int MaxMinutes = 1440;
@@ -47,9 +47,9 @@ public:
     // the warning never stands open from the first moment without input).
     // Returns why nothing was armed, or an empty text.
     QString Arm(int minutes, int warnSeconds);
-    void Disarm();
+    void Disarm() override;
 
-    bool IsArmed() const { return armed_; }
+    bool IsArmed() const override { return armed_; }
     bool IsWarningOpen() const { return warningOpen_; }
     int Minutes() const { return minutes_; }
 
@@ -58,15 +58,15 @@ public:
     void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
     // One look at the clock: what the owner is to do now.
-    TriggerDecision OnTick();
+    TriggerDecision OnTick() override;
 
     // Until the action, if no input comes; nothing while the user is not
     // yet known to have been away for long.
-    std::optional<std::int64_t> MsLeft() const;
+    std::optional<std::int64_t> MsLeft() const override;
 
     // "（无操作 30 分钟后）".
-    QString AwaitedText() const;
-    QString HappenedText() const;
+    QString AwaitedText() const override;
+    QString HappenedText() const override;
 
 private:
     static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::min();

@@ -19,7 +19,7 @@
 // is open. The warning opens ahead of the end of the quiet time, as for
 // the other triggers; an action that came due more than LateLimitMs ago
 // (the computer slept, the program stalled) is not carried out.
-class QuietTrigger {
+class QuietTrigger final : public ArmedTrigger {
 public:
     static constexpr int MinMinutes = 1;
     static constexpr int MaxMinutes = 1440;
@@ -43,23 +43,25 @@ public:
     // the warning `warnSeconds` ahead (at most half the time). Returns why
     // nothing was armed, or an empty text.
     QString Arm(int minutes, double threshold, int warnSeconds);
-    void Disarm();
+    void Disarm() override;
 
-    bool IsArmed() const { return armed_; }
+    bool IsArmed() const override { return armed_; }
     bool IsWarningOpen() const { return warningOpen_; }
     // The last reading, while armed.
     std::optional<double> Level() const { return level_; }
 
     // One look at the clock, and at the gauge when a second has passed.
-    TriggerDecision OnTick();
+    TriggerDecision OnTick() override;
 
     // Until the action, if it stays quiet; nothing while it is not.
-    std::optional<std::int64_t> MsLeft() const;
+    std::optional<std::int64_t> MsLeft() const override;
     // Until the next reading is due.
     std::int64_t MsUntilNextSample() const;
 
-    QString AwaitedText() const { return words_(minutes_, threshold_, level_); }
-    int Minutes() const { return minutes_; }
+    QString AwaitedText() const override { return words_(minutes_, threshold_, level_); }
+    QString HappenedText() const override { return happened_ ? happened_(minutes_) : QString(); }
+    // What the warning says happened: "网络已空闲 10 分钟".
+    void SetHappenedWords(std::function<QString(int minutes)> happened) { happened_ = std::move(happened); }
 
 private:
     static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::min();
@@ -67,6 +69,7 @@ private:
     ActivityGauge& gauge_;
     const platform::Clock& clock_;
     Words words_;
+    std::function<QString(int minutes)> happened_;
     bool armed_ = false;
     int minutes_ = 0;
     double threshold_ = 0;

@@ -64,6 +64,9 @@ TimerModel::TimerModel(TimerChoices& choices, ActionList& actions, FiringPlan::S
 
     plan_.SetWarnQuestion([this] { return armed_.warns; });
     // Both report on the user-interface thread: look at once.
+    network_.SetHappenedWords(NetworkIdleHappenedText);
+    cpu_.SetHappenedWords(CpuIdleHappenedText);
+    playback_.SetHappenedWords(PlaybackEndedHappenedText);
     exit_.SetOnChange([this] { TriggerTick(); });
     idle_.SetOnChange([this] { TriggerTick(); });
     choices_.Listen([this](TimerChoices::Field field) { OnChoiceChanged(field); });
@@ -100,7 +103,10 @@ void TimerModel::OnChoiceChanged(TimerChoices::Field field)
 
 bool TimerModel::TriggerArmed() const
 {
-    return exit_.IsArmed() || idle_.IsArmed() || network_.IsArmed() || cpu_.IsArmed() || playback_.IsArmed();
+    for (const ArmedTrigger* trigger : AllTriggers())
+        if (trigger->IsArmed())
+            return true;
+    return false;
 }
 
 bool TimerModel::IsTriggerKind(TimerChoices::Kind kind)
@@ -111,6 +117,28 @@ bool TimerModel::IsTriggerKind(TimerChoices::Kind kind)
 QuietTrigger* TimerModel::Quiet(TimerChoices::Kind kind)
 {
     return const_cast<QuietTrigger*>(static_cast<const TimerModel*>(this)->Quiet(kind));
+}
+
+std::array<const ArmedTrigger*, 5> TimerModel::AllTriggers() const
+{
+    return {&exit_, &idle_, &network_, &cpu_, &playback_};
+}
+
+ArmedTrigger* TimerModel::Trigger(TimerChoices::Kind kind)
+{
+    return const_cast<ArmedTrigger*>(static_cast<const TimerModel*>(this)->Trigger(kind));
+}
+
+const ArmedTrigger* TimerModel::Trigger(TimerChoices::Kind kind) const
+{
+    switch (kind) {
+    case TimerChoices::Kind::AfterExit:
+        return &exit_;
+    case TimerChoices::Kind::AfterIdle:
+        return &idle_;
+    default:
+        return Quiet(kind);
+    }
 }
 
 const QuietTrigger* TimerModel::Quiet(TimerChoices::Kind kind) const
@@ -140,11 +168,8 @@ QString TimerModel::TriggerUnavailable(TimerChoices::Kind kind)
 
 void TimerModel::DisarmTriggers()
 {
-    exit_.Disarm();
-    idle_.Disarm();
-    network_.Disarm();
-    cpu_.Disarm();
-    playback_.Disarm();
+    for (ArmedTrigger* trigger : std::array<ArmedTrigger*, 5>{&exit_, &idle_, &network_, &cpu_, &playback_})
+        trigger->Disarm();
 }
 
 QString TimerModel::ArmTrigger(TimerChoices::Kind kind)
@@ -170,62 +195,26 @@ QString TimerModel::ArmTrigger(TimerChoices::Kind kind)
 
 TriggerDecision TimerModel::ArmedTriggerTick()
 {
-    switch (armed_.kind) {
-    case TimerChoices::Kind::AfterExit:
-        return exit_.OnTick();
-    case TimerChoices::Kind::AfterIdle:
-        return idle_.OnTick();
-    default:
-        if (QuietTrigger* quiet = Quiet(armed_.kind))
-            return quiet->OnTick();
-        return {};
-    }
+    ArmedTrigger* armed = Trigger(armed_.kind);
+    return armed ? armed->OnTick() : TriggerDecision{};
 }
 
 std::optional<std::int64_t> TimerModel::TriggerMsLeft() const
 {
-    switch (armed_.kind) {
-    case TimerChoices::Kind::AfterExit:
-        return exit_.MsLeft();
-    case TimerChoices::Kind::AfterIdle:
-        return idle_.MsLeft();
-    default:
-        if (const QuietTrigger* quiet = Quiet(armed_.kind))
-            return quiet->MsLeft();
-        return std::nullopt;
-    }
+    const ArmedTrigger* armed = Trigger(armed_.kind);
+    return armed ? armed->MsLeft() : std::nullopt;
 }
 
 QString TimerModel::TriggerAwaited() const
 {
-    switch (armed_.kind) {
-    case TimerChoices::Kind::AfterExit:
-        return exit_.AwaitedText();
-    case TimerChoices::Kind::AfterIdle:
-        return idle_.AwaitedText();
-    default:
-        if (const QuietTrigger* quiet = Quiet(armed_.kind))
-            return quiet->AwaitedText();
-        return {};
-    }
+    const ArmedTrigger* armed = Trigger(armed_.kind);
+    return armed ? armed->AwaitedText() : QString();
 }
 
 QString TimerModel::TriggerHappened() const
 {
-    switch (armed_.kind) {
-    case TimerChoices::Kind::AfterExit:
-        return exit_.HappenedText();
-    case TimerChoices::Kind::AfterIdle:
-        return idle_.HappenedText();
-    case TimerChoices::Kind::AfterNetworkIdle:
-        return NetworkIdleHappenedText(network_.Minutes());
-    case TimerChoices::Kind::AfterCpuIdle:
-        return CpuIdleHappenedText(cpu_.Minutes());
-    case TimerChoices::Kind::AfterPlayback:
-        return PlaybackEndedHappenedText(playback_.Minutes());
-    default:
-        return {};
-    }
+    const ArmedTrigger* armed = Trigger(armed_.kind);
+    return armed ? armed->HappenedText() : QString();
 }
 
 void TimerModel::TakeAction()

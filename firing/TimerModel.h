@@ -15,6 +15,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
+
 #include <cstdint>
 #include <optional>
 
@@ -200,6 +202,10 @@ private:
     QString ArmTrigger(TimerChoices::Kind kind);
     QuietTrigger* Quiet(TimerChoices::Kind kind);
     const QuietTrigger* Quiet(TimerChoices::Kind kind) const;
+    // The trigger of a kind; none for the clock and the countdown.
+    ArmedTrigger* Trigger(TimerChoices::Kind kind);
+    std::array<const ArmedTrigger*, 5> AllTriggers() const;
+    const ArmedTrigger* Trigger(TimerChoices::Kind kind) const;
 
     TimerChoices& choices_;
     ActionList& actions_;

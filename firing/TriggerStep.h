@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
+#include <optional>
 
 // What a trigger asks of its owner after one look at the clock.
 struct TriggerDecision {
@@ -17,4 +20,21 @@ struct TriggerDecision {
     Step step = Step::None;
     int secondsLeft = 0;
     std::int64_t lateMs = 0;
+};
+
+// What the timer asks of whichever trigger is armed, so that it asks one
+// of them and never switches over every kind.
+class ArmedTrigger {
+public:
+    virtual ~ArmedTrigger() = default;
+    virtual bool IsArmed() const = 0;
+    virtual void Disarm() = 0;
+    // One look at the clock (and whatever the trigger watches).
+    virtual TriggerDecision OnTick() = 0;
+    // Until the action, once that is known.
+    virtual std::optional<std::int64_t> MsLeft() const = 0;
+    // For the title while it waits: "（firefox 结束后）".
+    virtual QString AwaitedText() const = 0;
+    // For the warning once it came: "firefox 已退出".
+    virtual QString HappenedText() const = 0;
 };

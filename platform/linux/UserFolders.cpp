@@ -50,7 +50,7 @@ class LinuxUserFolders : public UserFolders {
 public:
     std::string ConfigHome() override
     {
-        // The base directory specification ignores a relative value.
+        // A relative value is to be ignored, as every XDG-aware program does.
         const char* config = std::getenv("XDG_CONFIG_HOME");
         if (config && config[0] == '/')
             return config;
