@@ -11,7 +11,7 @@
 #include "app/TitleBar.h"
 #include "app/TriggerRow.h"
 #include "app/WarningWindow.h"
-#include "app/WindowPlacement.h"
+#include "app/PlacementKeeper.h"
 #include "controls/ComboBoxSuper.h"
 #include "controls/DialogTemplate.h"
 #include "controls/StaticCounter.h"
@@ -176,8 +176,7 @@ void CVesperDlg::Build()
                                 window->RenderStatus();
                             });
     connect(&icon_, &NotificationIcon::showWindowRequested, this, [this] {
-        // Where it was hidden from: a window manager would place it anew.
-        RestorePlacement(hiddenAt_ ? hiddenAt_ : placement_);
+        placement_->RestoreBeforeShow();
         showNormal();
         raise();
         activateWindow();
@@ -203,57 +202,8 @@ void CVesperDlg::Build()
             child->installEventFilter(this);
     }
     WireBackgroundRunning();
-    placementWrite_.setObjectName(QStringLiteral("placementWrite"));
-    placementWrite_.setSingleShot(true);
-    placementWrite_.setInterval(500);
-    connect(&placementWrite_, &QTimer::timeout, this, &CVesperDlg::KeepPlacement);
-    placement_ = window_placement::Read(app_.Settings);
-    RestorePlacement(placement_);
+    placement_ = new PlacementKeeper(*this, app_.Settings);
     RenderStatus();
-}
-
-namespace {
-
-// A Wayland client neither learns nor chooses where its window is.
-bool PlacesItsWindows()
-{
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-}  // namespace
-
-void CVesperDlg::RestorePlacement(const std::optional<QPoint>& topLeft)
-{
-    if (!topLeft || !PlacesItsWindows())
-        return;
-    QList<QRect> screens;
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        screens << primary->availableGeometry();
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen != QGuiApplication::primaryScreen())
-            screens << screen->availableGeometry();
-    const QSize frame = isVisible() ? frameGeometry().size() : size();
-    move(window_placement::OnScreen(QRect(*topLeft, frame), screens));
-}
-
-void CVesperDlg::KeepPlacement()
-{
-    placementWrite_.stop();
-    if (!PlacesItsWindows() || isMinimized())
-        return;
-    const QPoint now = pos();
-    if (placement_ == now)
-        return;
-    placement_ = now;
-    window_placement::Write(app_.Settings, now);
-}
-
-void CVesperDlg::moveEvent(QMoveEvent* event)
-{
-    QDialog::moveEvent(event);
-    // Only the user's moves: not the placing that comes with being shown.
-    if (placementFollows_ && isVisible() && !isMinimized())
-        placementWrite_.start();
 }
 
 CVesperDlg::~CVesperDlg()
@@ -572,18 +522,11 @@ void CVesperDlg::RenderPreview()
 void CVesperDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    QTimer::singleShot(0, this, [this] { placementFollows_ = isVisible(); });
     RenderPreview();
 }
 
 void CVesperDlg::hideEvent(QHideEvent* event)
 {
-    // A move not written yet is written before the window goes.
-    if (placementWrite_.isActive())
-        KeepPlacement();
-    placementFollows_ = false;
-    if (PlacesItsWindows())
-        hiddenAt_ = pos();
     QDialog::hideEvent(event);
     previewClock_.stop();
 }

@@ -61,6 +61,7 @@ enum MainWindowControl {
 // force boxes, the action list, Start and Pause, and the LED display of the
 // running clock or countdown. It shows the choices and the timer of the
 // model it is given and hands every edit to them; it decides nothing.
+class PlacementKeeper;
 class CVesperDlg : public QDialog {
     Q_OBJECT
 public:
@@ -114,7 +115,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -128,8 +128,6 @@ private:
     void WireBackgroundRunning();
     // Where the user left the window: put back at start and after a trip
     // to the notification area, kept in config.ini when it moves.
-    void RestorePlacement(const std::optional<QPoint>& topLeft);
-    void KeepPlacement();
     // Closing while the timer runs: false when the window is to stay.
     bool ConfirmClose();
 
@@ -187,6 +185,7 @@ private:
     // notification service took; shown in the title until the window is
     // next used.
     QString unshownMessage_;
+    PlacementKeeper* placement_ = nullptr;
     bool shownRunning_ = false;
 
     QIcon windowIcon_;
@@ -205,8 +204,4 @@ private:
     QTimer previewClock_{this};
     // A drag moves the window many times a second: it is written once it
     // rests.
-    QTimer placementWrite_{this};
-    std::optional<QPoint> placement_;
-    bool placementFollows_ = false;
-    std::optional<QPoint> hiddenAt_;
 };

@@ -173,17 +173,7 @@ TriggerDecision ExitTrigger::OnTick()
             return {Step::Missed, 0, -left};
         return {Step::Fire, 0};
     }
-    const int seconds = static_cast<int>((left + 999) / 1000);
-    if (!warningOpen_) {
-        warningOpen_ = true;
-        shownSeconds_ = seconds;
-        return {Step::WarningOpen, seconds};
-    }
-    if (seconds != shownSeconds_) {
-        shownSeconds_ = seconds;
-        return {Step::WarningCount, seconds};
-    }
-    return {};
+    return CountWarning(left, warningOpen_, shownSeconds_);
 }
 
 std::optional<std::int64_t> ExitTrigger::MsLeft() const

@@ -125,17 +125,7 @@ TriggerDecision IdleTrigger::OnTick()
             return {Step::WarningClose, 0};
     }
     if (left <= leadMs_) {
-        const int seconds = static_cast<int>((left + 999) / 1000);
-        if (!warningOpen_) {
-            warningOpen_ = true;
-            shownSeconds_ = seconds;
-            return {Step::WarningOpen, seconds};
-        }
-        if (seconds != shownSeconds_) {
-            shownSeconds_ = seconds;
-            return {Step::WarningCount, seconds};
-        }
-        return {};
+        return CountWarning(left, warningOpen_, shownSeconds_);
     }
     if (warningOpen_) {
         warningOpen_ = false;

@@ -89,18 +89,8 @@ TriggerDecision QuietTrigger::OnTick()
             return {Step::Missed, 0, -left};
         return {Step::Fire, 0};
     }
-    if (left <= leadMs_) {
-        const int seconds = static_cast<int>((left + 999) / 1000);
-        if (!warningOpen_) {
-            warningOpen_ = true;
-            shownSeconds_ = seconds;
-            return {Step::WarningOpen, seconds};
-        }
-        if (seconds != shownSeconds_) {
-            shownSeconds_ = seconds;
-            return {Step::WarningCount, seconds};
-        }
-    }
+    if (left <= leadMs_)
+        return CountWarning(left, warningOpen_, shownSeconds_);
     return {};
 }
 

@@ -22,6 +22,24 @@ struct TriggerDecision {
     std::int64_t lateMs = 0;
 };
 
+// The warning's steps for `leftMs` until the action: it opens at the first
+// look within the lead and tells each new whole second after that; nothing
+// while the second shown is still right.
+inline TriggerDecision CountWarning(std::int64_t leftMs, bool& open, int& shownSeconds)
+{
+    const int seconds = static_cast<int>((leftMs + 999) / 1000);
+    if (!open) {
+        open = true;
+        shownSeconds = seconds;
+        return {TriggerDecision::Step::WarningOpen, seconds};
+    }
+    if (seconds != shownSeconds) {
+        shownSeconds = seconds;
+        return {TriggerDecision::Step::WarningCount, seconds};
+    }
+    return {};
+}
+
 // What the timer asks of whichever trigger is armed, so that it asks one
 // of them and never switches over every kind.
 class ArmedTrigger {
