@@ -9,6 +9,7 @@
 #include "app/LoopPace.h"
 #include "app/SessionEnd.h"
 #include "app/TitleBar.h"
+#include "app/TrayBinding.h"
 #include "app/TriggerRow.h"
 #include "app/WarningWindow.h"
 #include "app/PlacementKeeper.h"
@@ -148,7 +149,7 @@ void CVesperDlg::Build()
          ControlAs<QSpinBox>(IDC_TRIGGER_MINUTES), ControlAs<QPushButton>(IDC_TRIGGER_PICK),
          ControlAs<QSpinBox>(IDC_TRIGGER_THRESHOLD)},
         processesOr(services_.processList),
-        [this](TimerChoices::Kind kind) { return Timer().TriggerUnavailable(kind); },
+        [this](TimerChoices::Kind kind) { return Timer().Unavailable(kind); },
         [this](const QString& text) { ShowNotice(text); }, this);
 
     OnInitDialog();
@@ -181,11 +182,7 @@ void CVesperDlg::Build()
         raise();
         activateWindow();
     });
-    // The same stop as Pause: what a put-off action does after it is the same.
-    connect(&icon_, &NotificationIcon::stopRequested, this, &CVesperDlg::OnPause);
-    icon_.SetStateSource([this] {
-        return Timer().IsRunning() ? TitleOf(Timer().Status(), platform::localClock().localTime()) : QString();
-    });
+    tray_ = new TrayBinding(icon_, Timer(), this);
     // Exit ends the program as the quit message does: every event loop
     // returns, whether the window is hidden in the notification area or a
     // dialog of ours is open on top of it.
@@ -353,7 +350,13 @@ void CVesperDlg::BindChoices()
     connect(countdownPicker_, &QTimeEdit::timeChanged, this,
             [this](const QTime& time) { Choices().SetCountdownLength(HmsOf(time)); });
     connect(forceBox_, &QCheckBox::toggled, this, [this](bool on) { Choices().SetForce(on); });
-    connect(countdownBox_, &QCheckBox::toggled, this, [this](bool on) { Choices().SetCountdown(on); });
+    connect(countdownBox_, &QCheckBox::toggled, this, [this](bool on) {
+        Choices().SetCountdown(on);
+        // Only the user's own click on the box takes the icon away; a
+        // request from the command line leaves the tray as it is.
+        if (!Timer().IsRunning())
+            icon_.OnModeSwitched();
+    });
     connect(tabs_, &CXTabCtrl::tabClicked, this, [this] { Choices().SetPage(tabs_->GetCurSel()); });
     // Any change of the entry, by the mouse, the keyboard or an assistive
     // tool, is the user's choice.
@@ -387,8 +390,6 @@ void CVesperDlg::BindChoices()
             // The current page greys itself by the countdown flag.
             if (SchedulePage* page = Page(Choices().Page()))
                 page->EnableControls();
-            if (!Timer().IsRunning())
-                icon_.OnModeSwitched();
             break;
         }
         case TimerChoices::Field::Page:
@@ -414,7 +415,6 @@ void CVesperDlg::BindTimer()
     connect(pauseButton_, &QPushButton::clicked, this, &CVesperDlg::OnPause);
     connect(&timer, &TimerModel::displayChanged, this, &CVesperDlg::RenderDisplay);
     connect(&timer, &TimerModel::statusChanged, this, &CVesperDlg::RenderStatus);
-    connect(&timer, &TimerModel::started, &icon_, &NotificationIcon::OnStart);
     // A message kept in the title speaks of the timer as it was; once the
     // timer starts or stops it would mislead.
     const auto forgetUnshown = [this] {
@@ -425,17 +425,8 @@ void CVesperDlg::BindTimer()
     };
     connect(&timer, &TimerModel::started, this, forgetUnshown);
     connect(&timer, &TimerModel::stopped, this, forgetUnshown);
-    connect(&timer, &TimerModel::stopped, this, [this](bool byUser) {
-        if (byUser)
-            icon_.OnPause();
-        else
-            icon_.OnCountdownDone();
-    });
     connect(&timer, &TimerModel::notice, this, &CVesperDlg::ShowNotice);
-    connect(&timer, &TimerModel::missed, this, [this](const QString& text) {
-        ShowNotice(text);
-        icon_.ShowMessage(tr("Vesper：已错过动作"), text);
-    });
+    connect(&timer, &TimerModel::missed, this, &CVesperDlg::ShowNotice);
     connect(&timer, &TimerModel::warningChanged, this,
             [this](const WarningSchedule::Decision& decision, const QString& moment) {
                 const TimerModel::Warned warned = Timer().WarnedAction();
@@ -445,15 +436,6 @@ void CVesperDlg::BindTimer()
     connect(&warning_, &ActionWarning::postponeClicked, &timer, &TimerModel::Postpone);
     connect(&warning_, &ActionWarning::cancelClicked, this, &CVesperDlg::OnPause);
 
-    icon_.SetMomentSource([this](bool& counting) {
-        const TimerStatus status = Timer().Status();
-        counting = CountsDown(status);
-        return TitleOf(status, platform::localClock().localTime());
-    });
-    icon_.SetTimeLeftSource([this] {
-        const std::int64_t left = std::max<std::int64_t>(0, Timer().MsLeft().value_or(0) / 1000);
-        return std::make_pair(static_cast<int>(left / 60), static_cast<int>(left % 60));
-    });
 }
 
 void CVesperDlg::RenderDisplay()
@@ -506,9 +488,7 @@ void CVesperDlg::RenderPreview()
     // The action's name and a put-off action come from the status last
     // shown, so that the look once a second reads no file.
     const QString text = running ? QString()
-                                 : StartPreviewText(PreviewStart(Choices(), Timer().Plan(), shownStatus_.action,
-                                                                 shownStatus_.postponed,
-                                                                 [this] { return Timer().IdleUnavailable(); }),
+                                 : StartPreviewText(Timer().Preview(shownStatus_.action, shownStatus_.postponed),
                                                     platform::localClock().localTime());
     if (preview_->text() != text)
         preview_->setText(text);
@@ -561,11 +541,6 @@ int CVesperDlg::CurrentPage() const
 bool CVesperDlg::IsLoopRunning() const
 {
     return Timer().IsRunning();
-}
-
-const FiringPlan& CVesperDlg::Plan() const
-{
-    return Timer().Plan();
 }
 
 int CVesperDlg::WarnSeconds() const
@@ -694,7 +669,7 @@ void CVesperDlg::WireBackgroundRunning()
         else
             box->hide();
     }
-    loopPace_ = new LoopPace(*this, *display_, Timer().LoopTimer(), icon_, [this] { return Timer().MsUntilNextEvent(); });
+    loopPace_ = new LoopPace(*this, *display_, Timer(), icon_);
 }
 
 bool CVesperDlg::ConfirmClose()

@@ -34,6 +34,7 @@ struct AppContext;
 class LoginStart;
 class LoopPace;
 class TriggerRow;
+class TrayBinding;
 
 // Control ids of the main window's template.
 enum MainWindowControl {
@@ -93,7 +94,6 @@ public:
 
     int CurrentPage() const;
     bool IsLoopRunning() const;
-    const FiringPlan& Plan() const;
 
     // Everything the window has told the user went wrong, empty when
     // nothing did.
@@ -197,6 +197,7 @@ private:
     LoginStart* loginStart_ = nullptr;
     LoopPace* loopPace_ = nullptr;
     TriggerRow* triggerRow_ = nullptr;
+    TrayBinding* tray_ = nullptr;
     QLabel* preview_ = nullptr;
     TimerStatus shownStatus_;
     // A countdown's end and the next moment's day move with the clock:

@@ -220,7 +220,7 @@ TEST_F(TriggerWindowTest, TheWarningsButtonsCarryOutStopOrPutOff)
     QTest::mouseClick(dialog_->Warning()->PostponeButton(), Qt::LeftButton);
     EXPECT_FALSE(warningShown());
     EXPECT_TRUE(dialog_->IsLoopRunning());
-    EXPECT_TRUE(dialog_->Plan().IsRunning());
+    EXPECT_TRUE(dialog_->Timer().Status().postponed);
     EXPECT_TRUE(display()->isVisible());
     seconds(9 * 60 + 31);
     EXPECT_TRUE(power_.calls.empty());

@@ -285,7 +285,7 @@ TEST_F(TriggerModelTest, AQuietTriggerIsNeverArmedAgainAtLogin)
 {
     withSettings("[Global]\nTrigger=AfterCpuIdle\nCurrentAction=0\nArmed=1\n");
     open();
-    EXPECT_FALSE(timer().ArmForLogin());
+    EXPECT_FALSE(core_->Login().Arm(timer()));
     EXPECT_FALSE(timer().IsRunning());
     EXPECT_EQ(processor_.reads, 0) << "nothing is read while not armed";
 }
