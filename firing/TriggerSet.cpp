@@ -2,6 +2,7 @@
 
 #include "firing/TriggerTexts.h"
 #include "platform/ProcessList.h"
+#include "platform/ProcessWatcher.h"
 
 #include <algorithm>
 
@@ -74,8 +75,13 @@ QString TriggerSet::Unavailable(TimerChoices::Kind kind, const TimerChoices& cho
         if (AllDigits(target)) {
             bool ok = false;
             const qlonglong pid = target.toLongLong(&ok);
-            if (!ok || sources_.processes->nameOf(pid).empty())
+            if (!ok)
                 return WatchRefusalText(platform::WatchRefusal::NoSuchProcess, target);
+            // The watcher says best whether it could watch: a look that is
+            // let go at once.
+            const platform::WatchOutcome trial = sources_.watcher->watch(pid, [] {});
+            if (!trial.watch)
+                return WatchRefusalText(trial.refusal, pid, trial.reason);
             return {};
         }
         if (sources_.processes->pidsNamed(target.toStdString()).empty())

@@ -207,7 +207,7 @@ TEST_P(QuietThroughTheModel, WaitsShowingTheLevelWarnsAndFiresOnce)
     EXPECT_EQ(power_.calls.size(), 1u);
 }
 
-TEST_P(QuietThroughTheModel, PostponeIsTenMinutesAndASleepThroughTheMomentIsMissed)
+TEST_P(QuietThroughTheModel, PostponeIsTenMinutesAndASleepIsNoQuiet)
 {
     withSettings(GetParam().settings);
     openWatchingTheWarning();
@@ -221,21 +221,29 @@ TEST_P(QuietThroughTheModel, PostponeIsTenMinutesAndASleepThroughTheMomentIsMiss
     pass(3, /*busy=*/true);
     EXPECT_EQ(power_.calls.size(), 1u) << "ten minutes, busy or not";
 
+    // Asleep past the end of the quiet minute: waking does not fire at
+    // once without a warning; the minute starts again after the sleep.
     ASSERT_TRUE(timer().Start());
     pass(20);
-    clock_.advanceMs(150000);  // asleep
+    clock_.advanceMs(45000);
     tick();
     EXPECT_EQ(power_.calls.size(), 1u);
-    ASSERT_EQ(missed_.size(), 1);
-    EXPECT_TRUE(missed_.front().contains("1 分钟")) << missed_.front().toStdString();
-    EXPECT_FALSE(timer().IsRunning());
+    EXPECT_TRUE(missed_.isEmpty());
+    EXPECT_TRUE(timer().IsRunning());
+    EXPECT_EQ(timer().Status().state, State::Waiting);
+    pass(39);
+    EXPECT_FALSE(timer().IsWarningOpen());
+    pass(2);
+    EXPECT_TRUE(timer().IsWarningOpen()) << "the warning comes first";
+    pass(20);
+    EXPECT_EQ(power_.calls.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachQuiet, QuietThroughTheModel,
     ::testing::Values(
         QuietCase{"Cpu", "[Global]\nTrigger=AfterCpuIdle\nCpuIdleMinutes=1\nCpuIdlePercent=10\nCurrentAction=0\nWarnSeconds=20\n",
-                  "Vesper - 关机（CPU 占用不超过 10% 持续 1 分钟后，当前 3%）",
+                  "Vesper - 关机（CPU 占用不超过单核的 10% 持续 1 分钟后，当前 3%）",
                   [](CoreTest& t, bool busy) { static_cast<QuietThroughTheModel&>(t).processor().spend(200, busy ? 60 : 3); }},
         QuietCase{"Network", "[Global]\nTrigger=AfterNetworkIdle\nNetworkIdleMinutes=1\nNetworkIdleKBps=20\nCurrentAction=0\nWarnSeconds=20\n",
                   "Vesper - 关机（网络不超过 20 KB/s 持续 1 分钟后，当前 2 KB/s）",
