@@ -5,6 +5,7 @@
 #include "app/ActionWarning.h"
 #include "app/CloseQuestion.h"
 #include "app/CoveredPicker.h"
+#include "app/SettingsProblems.h"
 #include "app/LoginStart.h"
 #include "app/LoopPace.h"
 #include "app/SessionEnd.h"
@@ -238,29 +239,12 @@ void CVesperDlg::OnInitDialog()
         page->EnableControls();
     databasePath_ = core_.Actions().Path();
     database_.SetBusyTimeout(InteractiveBusyTimeoutMs);
-    FillActionList();
+    if (const QString error = FillActionList(*actions_, core_.Actions()); !error.isEmpty())
+        ShowNotice(error);
     ShowChoices();
     pauseButton_->setEnabled(false);
-    ReportSettingsProblems();
-}
-
-void CVesperDlg::ReportSettingsProblems()
-{
-    const QString path = QString::fromStdString(app_.Settings.Path().value_or("config.ini"));
-    if (const QString damage = SettingsFileDamage(app_.Settings); !damage.isEmpty()) {
-        ShowNotice(damage);
-        return;
-    }
-    if (!Choices().StoreProblem().isEmpty()) {
-        ShowNotice(Choices().StoreProblem());
-        return;
-    }
-    QStringList problems = Choices().Problems();
-    if (Choices().ActionUnknown())
-        problems << tr("CurrentAction=%1 不是任何动作；请在动作列表中选择一个。")
-                        .arg(QString::fromStdString(app_.Settings.ReadText("Global", "CurrentAction")).left(40));
-    if (!problems.isEmpty())
-        ShowNotice(tr("设置文件 %1 中有无效的值：\n%2\n文件未被改动。").arg(path, problems.join('\n')));
+    if (const QString problems = SettingsProblemsText(app_.Settings, Choices()); !problems.isEmpty())
+        ShowNotice(problems);
 }
 
 void CVesperDlg::BuildTabs()
@@ -282,30 +266,6 @@ void CVesperDlg::BuildTabs()
     const int page = Choices().Page();
     if (page >= 0 && page < tabs_->count())
         tabs_->SetCurSel(page);
-}
-
-void CVesperDlg::FillActionList()
-{
-    QList<QPixmap> images = imageStrip(QStringLiteral(":/vesper/bitmaps/183.png"), 16);
-    actions_->SetImageList(images);
-    actions_->ResizeColumns(2);
-    actions_->SetColumnPixels(0, 60);
-    actions_->SetColumnPixels(1, 180);
-
-    // Filling is no choice of the user's.
-    const QSignalBlocker quiet(actions_);
-    std::vector<ActionRow> rows;
-    QString error;
-    // The list keeps whatever was read before a failure.
-    const bool read = core_.Actions().ReadAll(rows, error);
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        actions_->addItem(rows[static_cast<size_t>(i)].name);
-        actions_->SetEntryColumnText(i, 1, rows[static_cast<size_t>(i)].description);
-        actions_->SetEntryImage(i, i < 6 ? i : 6);
-        actions_->setItemData(i, rows[static_cast<size_t>(i)].id, ActionListEditor::RowIdRole);
-    }
-    if (!read)
-        ShowNotice(tr("无法使用数据库 %1").arg(error) + tr("\n动作列表可能不完整。"));
 }
 
 void CVesperDlg::ShowChoices()
@@ -615,7 +575,7 @@ bool CVesperDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CVesperDlg::reject()
 {
-    if (!ConfirmClose())
+    if (!CloseQuestion::Confirm(*this, Timer(), icon_))
         return;
     warning_.Close();
     icon_.OnCancel();
@@ -670,33 +630,4 @@ void CVesperDlg::WireBackgroundRunning()
             box->hide();
     }
     loopPace_ = new LoopPace(*this, *display_, Timer(), icon_);
-}
-
-bool CVesperDlg::ConfirmClose()
-{
-    // The session's end closes windows without a person to ask, and must
-    // leave the schedule armed for the next login.
-    if (SessionEnd::IsEnding() || !Timer().IsRunning())
-        return true;
-    const CloseQuestion::Choice choice =
-        CloseQuestion::Ask(this, icon_.IsShownOnDesktop() || QSystemTrayIcon::isSystemTrayAvailable());
-    // The timer may have stopped while the question was open (--stop from
-    // a terminal, a countdown that ran out): nothing is left to keep
-    // running, and the window closes as it would have without the question.
-    if (!Timer().IsRunning())
-        return choice != CloseQuestion::Choice::Stay;
-    switch (choice) {
-    case CloseQuestion::Choice::KeepRunning:
-        if (icon_.OnHideRequested())
-            QWidget::setVisible(false);  // not hide(): that would end the modal run
-        else
-            showMinimized();
-        return false;
-    case CloseQuestion::Choice::Quit:
-        Timer().Stop();
-        return true;
-    case CloseQuestion::Choice::Stay:
-        break;
-    }
-    return false;
 }

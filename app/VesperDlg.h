@@ -128,14 +128,10 @@ private:
     void WireBackgroundRunning();
     // Where the user left the window: put back at start and after a trip
     // to the notification area, kept in config.ini when it moves.
-    // Closing while the timer runs: false when the window is to stay.
-    bool ConfirmClose();
 
     void OnInitDialog();
-    void ReportSettingsProblems();
     bool HandleKey(int key);
     void BuildTabs();
-    void FillActionList();
 
     // The choices as they are now, on the controls.
     void ShowChoices();

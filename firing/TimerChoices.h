@@ -102,7 +102,8 @@ public:
     static constexpr int MaxNetworkIdleKBps = 1000000;
     static constexpr int DefaultCpuIdlePercent = 10;
     static constexpr int MinCpuIdlePercent = 1;
-    static constexpr int MaxCpuIdlePercent = 100;
+    // In shares of one core: more than 100 lets several busy cores count as quiet.
+    static constexpr int MaxCpuIdlePercent = 6400;
     static constexpr int MaxInterfaceLength = 256;
 
     explicit TimerChoices(CIni& settings);
