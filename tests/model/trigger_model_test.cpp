@@ -272,11 +272,11 @@ TEST_F(TriggerModelTest, AQuietTriggerThatCannotBeReadHereIsRefusedWithItsReason
 
 TEST_F(TriggerModelTest, BadQuietSettingsAreToldAndGiveWayToDefaults)
 {
-    withSettings("[Global]\nTrigger=AfterCpuIdle\nCpuIdlePercent=150\nCpuIdleMinutes=abc\nNetworkIdleKBps=0\n"
+    withSettings("[Global]\nTrigger=AfterCpuIdle\nCpuIdlePercent=6401\nCpuIdleMinutes=abc\nNetworkIdleKBps=0\n"
                  "NetworkIdleMinutes=1441\nPlaybackIdleMinutes=-3\nNetworkIdleInterface= eth0 \n");
     open();
     const QStringList problems = choices().Problems();
-    for (const char* key : {"CpuIdlePercent=150", "CpuIdleMinutes=abc", "NetworkIdleKBps=0", "NetworkIdleMinutes=1441",
+    for (const char* key : {"CpuIdlePercent=6401", "CpuIdleMinutes=abc", "NetworkIdleKBps=0", "NetworkIdleMinutes=1441",
                             "PlaybackIdleMinutes=-3"})
         EXPECT_TRUE(problems.join("|").contains(QString::fromUtf8(key))) << key << problems.join("|").toStdString();
     EXPECT_EQ(choices().CpuIdlePercent(), TimerChoices::DefaultCpuIdlePercent);
@@ -286,7 +286,7 @@ TEST_F(TriggerModelTest, BadQuietSettingsAreToldAndGiveWayToDefaults)
     EXPECT_EQ(choices().PlaybackIdleMinutes(), TimerChoices::DefaultQuietMinutes);
     EXPECT_EQ(choices().NetworkIdleInterface(), "eth0");
     EXPECT_EQ(choices().TriggerChosen(), TimerChoices::Trigger::AfterCpuIdle);
-    EXPECT_EQ(setting("Global", "CpuIdlePercent"), "150") << "the file is not changed behind the user's back";
+    EXPECT_EQ(setting("Global", "CpuIdlePercent"), "6401") << "the file is not changed behind the user's back";
 }
 
 TEST_F(TriggerModelTest, AQuietTriggerIsNeverArmedAgainAtLogin)
