@@ -144,9 +144,11 @@ bool CVesperApp::UseChosenFolder()
     const char separator = platform::pathSeparator();
     const DataFolder::Choice choice = ChooseFolder();
     if (choice.folder.empty()) {
-        Report({ExitFailed, QString::fromStdString(DataFolder::Describe(choice)).trimmed()});
+        Report({ExitFailed, QString::fromStdString(DataFolder::Notice(choice))});
         return false;
     }
+    if (const std::string notice = DataFolder::Notice(choice); !notice.empty())
+        CommandLine::Print(stderr, CommandLine::Line(QString::fromStdString(notice)) + QLatin1Char('\n'));
     // A file that could not be made is told here and once more, as missing,
     // by whatever needs it; the program runs on.
     for (const std::string& problem : DataFolder::Prepare(choice, platform::systemUserFolders(), separator))

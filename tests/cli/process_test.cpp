@@ -697,7 +697,7 @@ TEST_F(ProcessWithLogindTest, AStalledInstanceNeverCarriesOutARequestItsCallerGa
 // Another user who can read the program's folder, holding every lock an
 // earlier version let them take, neither keeps the owner's timer from
 // starting and firing on time nor answers in its place; asked to start
-// there, they are told the settings are not theirs.
+// there, they are told the folder is not theirs.
 TEST_F(ProcessWithLogindTest, AnotherUserCanNeitherBlockNorStandInForTheOwner)
 {
     if (::geteuid() != 0)
@@ -742,14 +742,15 @@ TEST_F(ProcessWithLogindTest, AnotherUserCanNeitherBlockNorStandInForTheOwner)
         ended.status = process->exitCode();
         return ended;
     };
-    EXPECT_EQ(nobodysStatus().status, ExitNotRunning) << "another user's start never reaches the owner's timer";
+    // The settings folder the environment names is not theirs either.
+    EXPECT_EQ(nobodysStatus().status, ExitFailed) << "another user's start never reaches the owner's timer";
 
     const Process theirs = launchProgram(QStringLiteral("/usr/bin/setpriv"),
                                          asNobody({copy.program(), "--countdown", "5", "--start"}));
     ASSERT_TRUE(theirs->waitForFinished(60000));
     EXPECT_EQ(theirs->exitCode(), ExitFailed);
     const QString said = QString::fromLocal8Bit(theirs->readAllStandardError());
-    EXPECT_TRUE(said.contains(QStringLiteral("another user"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("is not yours"))) << said.toStdString();
     EXPECT_EQ(said.count(QLatin1Char('\n')), 1) << said.toStdString();
 
     EXPECT_TRUE(poweredOff(30000)) << mocks_.logindCalls().join(", ").toStdString();
