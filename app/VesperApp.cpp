@@ -215,7 +215,12 @@ int CVesperApp::Main(int& argc, char** argv)
                                            + QLatin1Char('\n'));
             return ExitNotRunning;
         }
-        CommandLine::Print(stdout, answer.output);
+        // One line, whatever names the running one put into it.
+        if (QString line = answer.output; !line.isEmpty()) {
+            if (line.endsWith(QLatin1Char('\n')))
+                line.chop(1);
+            CommandLine::Print(stdout, CommandLine::Escaped(line) + QLatin1Char('\n'));
+        }
         return Report(answer);
     }
     if (parsed.options.loop == CommandLineOptions::Loop::Stop) {

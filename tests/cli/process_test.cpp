@@ -400,6 +400,38 @@ TEST_F(ProcessTest, StatusWithoutARunningVesperSaysSoAndStartsNothing)
     EXPECT_EQ(copy.config(), config);
 }
 
+// An action's name comes from d.db3, which anything may have written:
+// --status shows it on one line, its control characters written out.
+TEST_F(ProcessTest, StatusWritesControlCharactersOfANameOut)
+{
+    const Installation copy("[Global]\nCurrentAction=5\n");
+    ASSERT_TRUE(copy.made());
+    QProcess insert;
+    insert.start(QStringLiteral("/usr/bin/python3"),
+                 {"-c",
+                  "import sqlite3, sys\n"
+                  "db = sqlite3.connect(sys.argv[1])\n"
+                  "db.execute('insert into action (aname, run) values (?, ?)', (sys.argv[2], '/bin/true'))\n"
+                  "db.commit()\n"
+                  "print(db.execute('select max(id) from action').fetchone()[0])\n",
+                  copy.folder() + QStringLiteral("/d.db3"), QStringLiteral("two\nlines\x1b[2Jred")});
+    ASSERT_TRUE(insert.waitForFinished(30000));
+    const QString id = QString::fromLatin1(insert.readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(id.isEmpty()) << insert.readAllStandardError().toStdString();
+
+    const auto vesper = launch(copy, {"--countdown", "0:30:00", "--action", id, "--start"});
+    Ended status;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            status = run(copy, {"--status"});
+            return status.status == ExitOk;
+        },
+        30000));
+    EXPECT_EQ(status.out.count(QLatin1Char('\n')), 1) << status.out.toStdString();
+    EXPECT_FALSE(status.out.contains(QChar(0x1b))) << status.out.toStdString();
+    EXPECT_TRUE(status.out.contains(QStringLiteral("two\\nlines\\x1b[2Jred"))) << status.out.toStdString();
+}
+
 // A script that stops a timer must not hang on a window nobody asked for.
 TEST_F(ProcessTest, StopWithoutARunningVesperSaysSoAndStartsNothing)
 {
