@@ -210,11 +210,9 @@ int CVesperApp::Main(int& argc, char** argv)
     SingleInstance instance(SingleInstance::ServerNameFor(folder), folder);
     SingleInstance::Answer answer;
     if (parsed.options.request == CommandLineOptions::Request::Status) {
-        if (instance.HandOverOnly(arguments, answer) == SingleInstance::Claim::First) {
-            CommandLine::Print(stdout, Both(QStringLiteral("Vesper 没有在运行"), QStringLiteral("Vesper is not running"))
-                                           + QLatin1Char('\n'));
-            return ExitNotRunning;
-        }
+        // A failure like any other: standard output stays for the answer.
+        if (instance.HandOverOnly(arguments, answer) == SingleInstance::Claim::First)
+            return Report({ExitNotRunning, Both(QStringLiteral("Vesper 没有在运行"), QStringLiteral("Vesper is not running"))});
         // One line, whatever names the running one put into it.
         if (QString line = answer.output; !line.isEmpty()) {
             if (line.endsWith(QLatin1Char('\n')))

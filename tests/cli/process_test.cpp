@@ -208,7 +208,7 @@ TEST_F(ProcessTest, ACopyInAnotherUsersFolderKeepsItsFilesInTheUsersOwnFolder)
     const Ended status = run(copy, {"--status"}, own);
     ASSERT_TRUE(status.ended);
     EXPECT_EQ(status.status, ExitNotRunning) << status.err.toStdString();
-    EXPECT_TRUE(status.err.isEmpty()) << status.err.toStdString();
+    EXPECT_TRUE(status.err.endsWith(QStringLiteral("Vesper is not running\n"))) << status.err.toStdString();
     QFile made(configHome.filePath(QStringLiteral("vesper/config.ini")));
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     EXPECT_EQ(made.readAll(), "[Global]\nCurrentAction=5\n");
@@ -395,8 +395,9 @@ TEST_F(ProcessTest, StatusWithoutARunningVesperSaysSoAndStartsNothing)
     const Ended status = run(copy, {"--status"});
     ASSERT_TRUE(status.ended);
     EXPECT_EQ(status.status, ExitNotRunning);
-    EXPECT_EQ(status.out.count(QLatin1Char('\n')), 1) << status.out.toStdString();
-    EXPECT_TRUE(status.out.contains(QStringLiteral("not running"))) << status.out.toStdString();
+    // On standard error, as every failure is, in both languages.
+    EXPECT_TRUE(status.out.isEmpty()) << status.out.toStdString();
+    EXPECT_EQ(status.err, QStringLiteral("vesper: Vesper 没有在运行 / Vesper is not running\n"));
     EXPECT_EQ(copy.config(), config);
 }
 

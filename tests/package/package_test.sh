@@ -97,7 +97,7 @@ grep -qF "data folder: $config/vesper (" <<<"$version_text" || fail "--version n
 status_text="$(run --status 2>"$scratch/status.err")"
 status=$?
 [ "$status" -eq 3 ] || fail "--status with none running exits $status, not 3: $status_text $(cat "$scratch/status.err")"
-[ ! -s "$scratch/status.err" ] || fail "--status complained: $(cat "$scratch/status.err")"
+[ "$(cat "$scratch/status.err")" = "vesper: Vesper 没有在运行 / Vesper is not running" ] || fail "--status said: $(cat "$scratch/status.err")"
 for name in config.ini d.db3 monthly.db3; do
   cmp -s "$root/usr/share/vesper/$name" "$config/vesper/$name" || fail "$name was not made from the shipped one in $config/vesper"
 done
