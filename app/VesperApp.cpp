@@ -229,14 +229,18 @@ int CVesperApp::Main(int& argc, char** argv)
                                                 QStringLiteral("Vesper is not running: there is no timer to stop"))});
         return Report(answer);
     }
-    // Another user's settings in a folder we can read: a window here would
-    // show their choices and lose every one of ours.
-    if (std::string owner; storage::inifile::belongsToAnotherUser(Settings.Path().value_or(std::string()), owner))
-        return Report({ExitFailed, Both(QStringLiteral("这个文件夹的设置属于另一个用户（%1），不能由你使用：%2"),
-                                        QStringLiteral("the settings in this folder belong to another user (%1) and "
-                                                       "are not yours to use: %2"))
-                                       .arg(QString::fromStdString(owner),
-                                            QString::fromStdString(Settings.Path().value_or(std::string())))});
+    // Another user's file among ours: their settings would be shown and
+    // ours lost, and a d.db3 someone else can change decides which program
+    // Vesper runs. The three are judged alike.
+    for (const char* name : DataFolder::Files) {
+        const std::string path = Folder + platform::pathSeparator() + name;
+        if (std::string owner; storage::inifile::belongsToAnotherUser(path, owner))
+            return Report({ExitFailed, Both(QStringLiteral("这个文件夹的 %3 属于另一个用户（%1），不能由你使用：%2"),
+                                            QStringLiteral("%3 in this folder belongs to another user (%1) and is not "
+                                                           "yours to use: %2"))
+                                           .arg(QString::fromStdString(owner), QString::fromStdString(path),
+                                                QString::fromLatin1(name))});
+    }
     const SingleInstance::Claim claim = instance.HandOverOrReserve(arguments, answer);
     if (claim == SingleInstance::Claim::HandedOver)
         return Report(answer);

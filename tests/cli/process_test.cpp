@@ -217,6 +217,28 @@ TEST_F(ProcessTest, ACopyInAnotherUsersFolderKeepsItsFilesInTheUsersOwnFolder)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4) << "nothing new beside the program";
 }
 
+// Any of the three files being another user's, writable here or not, is
+// refused alike: a d.db3 someone else can change decides what Vesper runs.
+TEST_F(ProcessTest, AnotherUsersDataFileIsRefusedWhicheverItIs)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    for (const char* name : {"config.ini", "d.db3", "monthly.db3"}) {
+        const Installation copy("[Global]\nCurrentAction=5\n");
+        ASSERT_TRUE(copy.made());
+        const QString path = copy.folder() + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_EQ(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
+        const Ended ended = run(copy, {"--countdown", "0:30:00"});
+        ASSERT_TRUE(ended.ended) << name << ": it ran with the file";
+        EXPECT_EQ(ended.status, ExitFailed) << name << ": " << ended.err.toStdString();
+        EXPECT_EQ(ended.err.count(QLatin1Char('\n')), 1) << ended.err.toStdString();
+        EXPECT_TRUE(ended.err.contains(QStringLiteral("belongs to another user (uid 65534)"))) << ended.err.toStdString();
+        EXPECT_TRUE(ended.err.contains(path)) << ended.err.toStdString();
+        EXPECT_EQ(copy.config(), "[Global]\nCurrentAction=5\n") << name;
+    }
+}
+
 TEST_F(ProcessTest, EachKindOfWrongInputExitsTwoAndLeavesTheSettingsAlone)
 {
     const QByteArray config = "; mine\n[Global]\nisCountdown=0\nCountdownTimeM=45\nCurrentAction=5\nIsForceClose=0\n";
