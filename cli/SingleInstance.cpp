@@ -105,7 +105,14 @@ SingleInstance::SingleInstance(const QString& serverName, const QString& folder,
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // The socket goes first: once the lock is let go, the next instance may
+    // put its own socket at the same place, and closing ours then would
+    // remove theirs.
+    server_.reset();
+    lock_.reset();
+}
 
 QString SingleInstance::ServerNameFor(const QString& folder)
 {

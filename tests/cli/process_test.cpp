@@ -3,6 +3,7 @@
 // private runtime folder for its socket and, where it is to power off,
 // private buses whose logind is python-dbusmock's.
 #include "cli/CommandLine.h"
+#include "cli/SingleInstance.h"
 #include "platform/linux/XdgAutostart.h"
 #include "power/DbusMockFixture.h"
 #include "support/TempFolder.h"
@@ -647,6 +648,12 @@ TEST_F(ProcessTest, AnInstanceOutlivesItsTerminalAndEndsCleanlyOnItsKeys)
         EXPECT_EQ(vesper->exitCode(), ExitOk);
         EXPECT_TRUE(copy.configHas("Armed=1")) << copy.config().toStdString();
         EXPECT_TRUE(copy.config().contains("SessionEndedAt=")) << copy.config().toStdString();
+        // Its socket and its lock went with it.
+        const QString socket = SingleInstance::ServerNameFor(copy.folder());
+        ASSERT_TRUE(socket.endsWith(QStringLiteral(".socket"))) << socket.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(socket)) << socket.toStdString();
+        const QString lock = socket.chopped(7) + QStringLiteral(".lock");
+        EXPECT_FALSE(QFileInfo::exists(lock)) << lock.toStdString();
     }
 }
 
