@@ -5,6 +5,7 @@
 #include "app/VesperCore.h"
 #include "firing/FiringTexts.h"
 #include "firing/StatusTexts.h"
+#include "firing/TriggerTexts.h"
 #include "platform/Clock.h"
 #include "storage/CppSQLite3.h"
 #include "storage/Ini.h"
@@ -16,6 +17,23 @@
 namespace CommandLineChoices {
 
 using CommandLine::Both;
+
+namespace {
+
+// The timer's reasons are written for the window, in Chinese; a terminal
+// gets every failure in both languages, as --help is.
+QString ForTerminal(const QString& why, const QString& chinese, const QString& english)
+{
+    if (why.isEmpty())
+        return Both(chinese, english);
+    if (const QString known = RefusalInEnglish(why); !known.isEmpty())
+        return Both(why, known);
+    if (why.contains(QStringLiteral(" / ")))
+        return why;
+    return Both(chinese + QStringLiteral("：") + why, english);
+}
+
+}  // namespace
 
 bool ReadActionRows(const std::string& databasePath, std::vector<CommandLine::ActionRow>& rows, QString& error)
 {
@@ -128,8 +146,7 @@ Answer Apply(VesperCore& core, const CommandLineOptions& options, const WindowFa
         if (outcome.untouched && choices.Settings().WriteFailures() != failuresBefore)
             return {ExitFailed, Both(QStringLiteral("无法保存设置"), QStringLiteral("cannot store the settings"))
                                     + QStringLiteral(": ") + outcome.why};
-        return {ExitFailed, outcome.why.isEmpty() ? Both(QStringLiteral("无法开始计时"), QStringLiteral("the timer did not start"))
-                                                  : outcome.why};
+        return {ExitFailed, ForTerminal(outcome.why, QStringLiteral("无法开始计时"), QStringLiteral("the timer did not start"))};
     }
     // Running, but a schedule that could not be marked armed would not be
     // armed again at the next login: the caller must not think so.
