@@ -293,7 +293,7 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
     } else {
         // A schedule the window shows as stopped is not armed again at the
         // next login, whatever the last run left behind.
-        core.Timer().ForgetArmingUnlessRunning();
+        core.Login().ForgetUnlessRunning(core.Timer());
     }
 
     // The window is not run modally: a modal window would block every

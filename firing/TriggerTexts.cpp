@@ -182,7 +182,7 @@ QString NumberText(double value)
 
 QString CpuAwaitedText(int minutes, double percent, std::optional<double> level)
 {
-    return QStringLiteral("（CPU 占用不超过 %1% 持续 %2 分钟后，%3）")
+    return QStringLiteral("（CPU 占用不超过单核的 %1% 持续 %2 分钟后，%3）")
         .arg(NumberText(percent))
         .arg(minutes)
         .arg(LevelText(level, QStringLiteral("%")));

@@ -281,6 +281,46 @@ bool CIni::WriteText(const char* section, const char* key, const char* value)
     return true;
 }
 
+bool CIni::WriteTexts(const char* section, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    if (!path_ || path_->empty())
+        return fail("no settings file has been set");
+    if (!section)
+        return fail("no section given");
+    const std::string_view sectionName = trimmed(section);
+    if (!writableSection(sectionName))
+        return fail("a section name cannot be stored: " + std::string(section));
+    std::vector<std::pair<std::string_view, std::string_view>> edits;
+    for (const auto& [key, value] : values) {
+        const std::string_view keyName = trimmed(key.c_str());
+        const std::string_view text = trimmed(value.c_str());
+        if (!writableKey(keyName))
+            return fail("a key name cannot be stored: " + key);
+        if (hasLineBreak(text))
+            return fail("a value with a line break cannot be stored in " + key);
+        edits.emplace_back(keyName, text);
+    }
+    if (edits.empty())
+        return true;
+    std::string error;
+    const bool stored = storage::inifile::update(
+        *path_,
+        [&](const std::string& current) -> std::optional<std::string> {
+            std::string changed = current;
+            for (const auto& [key, text] : edits)
+                changed = withValue(changed, sectionName, key, text);
+            if (changed == current)
+                return std::nullopt;
+            return changed;
+        },
+        error);
+    if (!stored)
+        return fail(error);
+    lastWriteFailed_ = false;
+    writeError_.clear();
+    return true;
+}
+
 bool CIni::WriteNumber(const char* section, const char* key, int value, int radix)
 {
     return WriteText(section, key, FormatNumber(value, radix).c_str());

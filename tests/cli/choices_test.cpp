@@ -180,7 +180,10 @@ TEST_F(ChoicesTest, AnOptionThatCannotBeArmedWhileArmedIsRefusedWithItsReason)
     const CommandLineChoices::Answer answer = request({"--after-exit", "nosuchprogram"});
     EXPECT_EQ(answer.status, ExitFailed);
     EXPECT_TRUE(answer.error.contains("nosuchprogram")) << answer.error.toStdString();
-    EXPECT_FALSE(timer().IsRunning());
+    // Refused whole: what waited before still waits, stored as it was.
+    EXPECT_TRUE(timer().IsRunning());
+    EXPECT_EQ(setting("Global", "AfterExitTarget"), "old");
+    EXPECT_TRUE(timer().Status().awaited.contains("old"));
 }
 
 // What a terminal is told of a trigger that cannot be armed is said in

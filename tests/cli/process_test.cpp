@@ -853,3 +853,116 @@ TEST_F(ProcessWithLogindTest, WithoutANotificationAreaTheLoginMessageGoesToTheDe
 }
 
 }  // namespace
+
+namespace {
+
+// A request handed to the running program is one change: what it asks is
+// armed whole, what it does not touch stays, and what it cannot do leaves
+// everything as it was.
+class OneChangeProcessTest : public ProcessWithLogindTest {
+protected:
+    static inline const QByteArray Quiet = "[Global]\nisCountdown=0\nCurrentAction=0\nWarnSeconds=0\nIsForceClose=0\n";
+
+    // The moment --status names, "2026-12-16 23:00:00", or empty.
+    QString statusMoment(const Installation& copy)
+    {
+        const Ended status = run(copy, {"--status"});
+        return QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d")).match(status.out).captured(0);
+    }
+    Process child(const QString& program, const QStringList& arguments)
+    {
+        Process process(new QProcess);
+        process->start(program, arguments);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+};
+
+TEST_F(OneChangeProcessTest, ATriggerHandedToARunningCountdownIsArmedAndTheCountdownIsGone)
+{
+    const Installation copy(Quiet);
+    ASSERT_TRUE(copy.made());
+    const auto vesper = launch(copy, {"--countdown", "0:00:06", "--action", "poweroff", "--start"});
+    ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).status == ExitOk; }, 30000));
+    const auto render = child(QStringLiteral("sleep"), {QStringLiteral("300")});
+    const QString pid = QString::number(render->processId());
+
+    const Ended handed = run(copy, {"--after-exit", pid, "--start"});
+    ASSERT_EQ(handed.status, ExitOk) << handed.err.toStdString();
+    EXPECT_TRUE(run(copy, {"--status"}).out.startsWith(QStringLiteral("等待 / waiting")));
+
+    // A process that does not exist is refused whole; the trigger still waits.
+    const QByteArray before = copy.config();
+    const Ended gone = run(copy, {"--after-exit", "999999", "--start"});
+    EXPECT_EQ(gone.status, ExitFailed) << gone.err.toStdString();
+    EXPECT_EQ(copy.config(), before);
+
+    // Past the countdown's old end: nothing, while the program runs.
+    EXPECT_FALSE(poweredOff(9000)) << mocks_.logindCalls().join(", ").toStdString();
+    const Ended status = run(copy, {"--status"});
+    EXPECT_TRUE(status.out.startsWith(QStringLiteral("等待 / waiting"))) << status.out.toStdString();
+    render->kill();
+    EXPECT_TRUE(poweredOff()) << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_EQ(powerOffs(), 1);
+}
+
+TEST_F(OneChangeProcessTest, ForceHandedToARunningCountdownKeepsItsMoment)
+{
+    const Installation copy(Quiet);
+    ASSERT_TRUE(copy.made());
+    const auto vesper = launch(copy, {"--countdown", "0:05:00", "--action", "poweroff", "--start"});
+    ASSERT_TRUE(waitUntil([&] { return !statusMoment(copy).isEmpty(); }, 30000));
+    const QString moment = statusMoment(copy);
+    waitUntil([] { return false; }, 1500);
+    for (const char* option : {"--force", "--no-force"}) {
+        ASSERT_EQ(run(copy, {option}).status, ExitOk) << option;
+        EXPECT_EQ(statusMoment(copy), moment) << option;
+    }
+    ASSERT_EQ(run(copy, {"--action", "restart"}).status, ExitOk);
+    EXPECT_EQ(statusMoment(copy), moment);
+}
+
+// Another process holds the settings for longer than a write waits: the
+// request is refused, nothing is stored, and the countdown stays as it was.
+TEST_F(OneChangeProcessTest, ARequestThatCannotBeStoredLeavesTheTimerAsItWas)
+{
+    const Installation copy(Quiet);
+    ASSERT_TRUE(copy.made());
+    const auto vesper = launch(copy, {"--countdown", "0:00:12", "--action", "poweroff", "--start"});
+    ASSERT_TRUE(waitUntil([&] { return !statusMoment(copy).isEmpty(); }, 30000));
+    const QString moment = statusMoment(copy);
+    const QByteArray before = copy.config();
+
+    const QString lock = copy.folder() + QStringLiteral("/config.ini.lock");
+    ASSERT_TRUE(QFile::exists(lock));
+    const auto holder = child(QStringLiteral("flock"), {QStringLiteral("-x"), lock, QStringLiteral("sleep"), QStringLiteral("20")});
+    waitUntil([] { return false; }, 500);
+    const Ended refused = run(copy, {"--countdown", "0:00:03", "--action", "restart", "--force"});
+    holder->kill();
+    holder->waitForFinished(5000);
+
+    EXPECT_EQ(refused.status, ExitFailed) << refused.err.toStdString();
+    EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << refused.err.toStdString();
+    EXPECT_EQ(copy.config(), before);
+    EXPECT_EQ(statusMoment(copy), moment);
+    EXPECT_TRUE(poweredOff()) << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_EQ(mocks_.logindCalls().filter(QRegularExpression("^Reboot\\(")).size(), 0);
+}
+
+// Stopped for longer than the quiet minute has left (as a sleep stops it):
+// waking is no quiet, and nothing powers off at once.
+TEST_F(OneChangeProcessTest, ASleepIsNoQuietForTheNetworkTrigger)
+{
+    const Installation copy(Quiet + "NetworkIdleInterface=lo\nNetworkIdleKBps=1000000\n");
+    ASSERT_TRUE(copy.made());
+    const auto vesper = launch(copy, {"--after-network-idle", "1", "--action", "poweroff", "--start"});
+    ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).out.startsWith(QStringLiteral("等待")); }, 30000));
+    waitUntil([] { return false; }, 20000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(vesper->processId()), SIGSTOP), 0);
+    waitUntil([] { return false; }, 45000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(vesper->processId()), SIGCONT), 0);
+    EXPECT_FALSE(poweredOff(5000)) << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_TRUE(run(copy, {"--status"}).out.startsWith(QStringLiteral("等待"))) << "the quiet minute starts again";
+}
+
+}  // namespace

@@ -43,6 +43,7 @@ TEST(ProcStatUsage, ReadsTheTotalLineAndLeavesIdleAndIowaitOutOfWork)
     // Guest time (7) is already part of user time: counted once.
     EXPECT_EQ(times->total, 100u + 20 + 30 + 800 + 50);
     EXPECT_EQ(times->busy, 100u + 20 + 30);
+    EXPECT_EQ(times->cores, 2u) << "the per-core lines are counted";
 
     // An old kernel's four columns still count; damaged or missing files
     // tell nothing.
