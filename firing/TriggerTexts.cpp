@@ -28,6 +28,9 @@ const Refusal Refusals[] = {
      u"the network traffic cannot be read, so Vesper cannot act when it is idle"},
     {u"无法得知媒体播放器是否在播放，无法在播放结束后执行。",
      u"whether a media player plays cannot be told, so Vesper cannot act when playback ends"},
+    // The timer's own, for a countdown of nothing.
+    {u"倒计时为 0:00:00，动作会立即执行，没有开始计时：请设定至少一秒的时长。",
+     u"a countdown of 0:00:00 would act at once, so the timer did not start: set at least one second"},
 };
 
 }  // namespace

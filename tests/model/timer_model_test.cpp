@@ -280,7 +280,8 @@ TEST_F(TimerModelTest, AZeroCountdownIsRefusedWithItsReasonAndNothingFires)
     // The command line's --start with the stored length says why, too.
     const CommandLineChoices::Answer answer = request({"--start"});
     EXPECT_EQ(answer.status, ExitFailed);
-    EXPECT_EQ(answer.error, why);
+    // In both languages, as every terminal line.
+    EXPECT_TRUE(answer.error.startsWith(why + QStringLiteral(" / a countdown of 0:00:00"))) << answer.error.toStdString();
     tick(50);
     EXPECT_TRUE(power_.calls.empty());
 
