@@ -15,8 +15,9 @@ packages=(
   dbus python3-dbusmock
   libbenchmark-dev xdotool
   g++-mingw-w64-x86-64
-  g++-mingw-w64-x86-64-posix googletest wine64
+  g++-mingw-w64-x86-64-posix googletest wine64 qt6-base-dev-tools
   dpkg-dev lintian appstream man-db
+  ninja-build tcl nsis zip unzip python3
 )
 
 missing=()

@@ -6,6 +6,17 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+// The C runtime of Windows has no setenv; _putenv_s sets a variable, and a
+// set one stays when asked to.
+static int setenv(const char* name, const char* value, int overwrite)
+{
+    if (!overwrite && std::getenv(name))
+        return 0;
+    return _putenv_s(name, value);
+}
+#endif
+
 namespace {
 
 // QCoreApplication::exit marks the thread as quitting: from then on every
