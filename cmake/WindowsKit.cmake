@@ -22,6 +22,9 @@ set_target_properties(PkgConfig::SQLITE3 PROPERTIES
 # Windows 10 is the oldest Qt 6 runs on; the Windows headers then offer
 # everything the platform folder calls. UNICODE makes a bare API name the
 # wide one, so that no code-page call slips in unnoticed.
+# Debian's rcc packs resources with zstd, which the kit's Qt cannot unpack.
+set(CMAKE_AUTORCC_OPTIONS --no-zstd)
+
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX UNICODE _UNICODE)
 
 # The DLLs a program of this build loads, and no others: Qt's modules the

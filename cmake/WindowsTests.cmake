@@ -18,7 +18,8 @@ vesper_windows_deploy(vesper_test_dlls ${CMAKE_BINARY_DIR}/tests/bin TEST)
 # Folders whose tests need a Linux service (a bus, an X server or a Wayland
 # compositor, the Debian tools) or check the Linux side of a seam; the
 # Windows side of those seams has its own tests in tests/windows.
-set(VESPER_LINUX_ONLY_TEST_DIRS blackbox package watch wayland windows_sources)
+# The fuzz programs keep their scratch files in POSIX folders.
+set(VESPER_LINUX_ONLY_TEST_DIRS blackbox endtoend fuzz_regressions package watch wayland windows_sources)
 
 function(vesper_windows_test_dirs var)
   set(kept)
@@ -37,6 +38,8 @@ endfunction()
 # in the program's output all the same.
 function(vesper_windows_test name)
   add_dependencies(${name} vesper_test_dlls)
+  # setenv and unsetenv, which the C runtime of Windows lacks.
+  target_compile_options(${name} PRIVATE -include "${CMAKE_SOURCE_DIR}/tests/support/PosixEnvironment.h")
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -38,7 +38,7 @@ fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-if ! $sudo apt-get install -y -qq "${missing[@]}" </dev/null; then
+if ! $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" </dev/null; then
   echo "Could not install: ${missing[*]}. Check the network and apt sources, then run this again." >&2
   exit 1
 fi

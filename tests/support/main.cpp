@@ -6,16 +6,7 @@
 
 #include <cstdlib>
 
-#ifdef _WIN32
-// The C runtime of Windows has no setenv; _putenv_s sets a variable, and a
-// set one stays when asked to.
-static int setenv(const char* name, const char* value, int overwrite)
-{
-    if (!overwrite && std::getenv(name))
-        return 0;
-    return _putenv_s(name, value);
-}
-#endif
+#include "support/PosixEnvironment.h"
 
 namespace {
 
