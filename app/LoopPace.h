@@ -12,10 +12,11 @@ class TimerModel;
 // Tells the timer whether anyone sees its digits. While the window is on
 // screen the loop looks every 100 ms, so that the display's digits run
 // smoothly. While it is hidden in the notification area or minimised
-// nobody sees them: the display is not repainted, the loop sleeps until
-// the next moment, warning or whole second, whichever comes first, and the
-// icon's animation steps every two seconds, so a Vesper waiting all day
-// costs next to nothing and still fires on time.
+// nobody sees them: the display is not repainted, the loop sleeps until it
+// has something to do (the warning, its next second, the action, a
+// trigger's next look), the system waking it when the clock is set, and
+// the icon's animation steps every two seconds, so a Vesper waiting all
+// day costs next to nothing and still fires on time.
 class LoopPace : public QObject {
     Q_OBJECT
 public:

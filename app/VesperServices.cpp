@@ -3,6 +3,7 @@
 #include "platform/DesktopNotifications.h"
 
 #include "platform/Autostart.h"
+#include "platform/ClockChangeMonitor.h"
 #include "platform/IdleMonitor.h"
 #include "platform/MediaPlayback.h"
 #include "platform/NetworkTraffic.h"
@@ -21,6 +22,7 @@ VesperServices VesperServices::system()
     services.launcher = &platform::systemProgramLauncher();
     services.urlOpener = &platform::systemUrlOpener();
     services.sleepMonitor = &platform::systemSleepMonitor();
+    services.clockChanges = &platform::systemClockChangeMonitor();
     services.autostart = &platform::systemAutostart();
     services.notifications = &platform::systemDesktopNotifications();
     services.processWatcher = &platform::systemProcessWatcher();
@@ -39,6 +41,7 @@ TimerModel::Services VesperServices::ForTimer() const
     services.processes = processList ? processList : &platform::systemProcessList();
     services.idle = idleMonitor ? idleMonitor : &platform::systemIdleMonitor();
     services.sleep = sleepMonitor;
+    services.clockChanges = clockChanges;
     services.network = &platform::systemNetworkTraffic();
     services.processor = &platform::systemProcessorUsage();
     services.playback = &platform::systemMediaPlayback();

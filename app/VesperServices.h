@@ -11,6 +11,7 @@ class ProcessWatcher;
 class PowerActions;
 class ProgramLauncher;
 class SleepMonitor;
+class ClockChangeMonitor;
 class UrlOpener;
 }  // namespace platform
 
@@ -21,6 +22,8 @@ struct VesperServices {
     platform::ProgramLauncher* launcher = nullptr;
     platform::UrlOpener* urlOpener = nullptr;
     platform::SleepMonitor* sleepMonitor = nullptr;  // may be null: the ticks alone notice a wake-up
+    // May be null: out of sight the loop then looks at the clock once a second.
+    platform::ClockChangeMonitor* clockChanges = nullptr;
     platform::Autostart* autostart = nullptr;        // may be null: no "登录时启动" to offer
     // May be null: without a notification area, messages go to the title.
     platform::DesktopNotifications* notifications = nullptr;

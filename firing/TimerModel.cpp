@@ -5,6 +5,7 @@
 #include "firing/PowerDispatch.h"
 #include "firing/ScheduleArming.h"
 #include "firing/TriggerTexts.h"
+#include "platform/ClockChangeMonitor.h"
 #include "platform/SleepMonitor.h"
 #include "storage/Ini.h"
 
@@ -131,6 +132,8 @@ void TimerModel::AfterChange(TimerChoices::Fields given, TimerChoices::Kind afte
         break;
     }
     ReportStatus();
+    // A new moment, or an action that warns where the last did not.
+    Pace();
 }
 
 TimerModel::Outcome TimerModel::Commit(const Request& request)
@@ -305,6 +308,20 @@ void TimerModel::WatchSleep()
     });
 }
 
+void TimerModel::WatchClockChanges()
+{
+    if (watchingClock_ || !services_.clockChanges)
+        return;
+    watchingClock_ = true;
+    // A clock set forward or back moves the real time to a moment of the
+    // clock and may make one overdue; a resume ends a sleep that the loop's
+    // timer did not count. Either way: look now, and sleep anew.
+    toldOfClockChanges_ = services_.clockChanges->watch([this] {
+        if (IsRunning())
+            Tick();
+    });
+}
+
 void TimerModel::Stop()
 {
     triggers_.Disarm();
@@ -469,6 +486,8 @@ void TimerModel::Postpone()
     postponed_ = plan_.HasPostponed();
     UpdateWarning();
     ReportStatus();
+    // Ten minutes on: out of sight, the loop sleeps until then.
+    Pace();
 }
 
 void TimerModel::ScheduleChanged()
@@ -491,20 +510,35 @@ std::optional<std::int64_t> TimerModel::MsLeft() const
 
 std::optional<std::int64_t> TimerModel::MsUntilNextEvent() const
 {
+    std::optional<std::int64_t> next;
     if (triggers_.IsArmed())
-        return triggers_.MsUntilNextLook();
-    if (IsRunning() && plan_.Next().unknown)
-        return FiringPlan::RetryUnknownMs;
-    return plan_.MsUntilNextChange();
+        next = triggers_.MsUntilNextLook();
+    else if (IsRunning() && plan_.Next().unknown)
+        next = FiringPlan::RetryUnknownMs;
+    else
+        next = plan_.MsUntilNextChange();
+    if (!IsRunning())
+        return next;
+    const auto sooner = [&next](std::int64_t ms) { next = next ? std::min(*next, ms) : ms; };
+    // An open warning counts whole seconds, and every one of them shows.
+    if (warningOpen_) {
+        if (const std::optional<std::int64_t> left = MsLeft(); left && *left > 0)
+            sooner((*left - 1) % 1000 + 1);
+    }
+    // The title and the tip say "today" differently once the day moves on.
+    constexpr std::int64_t DayMs = 86400000;
+    const std::int64_t local = platform::LocalMs(clock_.localTime());
+    sooner(DayMs - ((local % DayMs) + DayMs) % DayMs);
+    return next;
 }
 
-int TimerModel::LoopIntervalFor(bool watched, std::optional<std::int64_t> msToNext)
+int TimerModel::LoopIntervalFor(bool watched, std::optional<std::int64_t> msToNext, int longestSleepMs)
 {
     if (watched)
         return LoopIntervalMs;
     if (!msToNext)
-        return HiddenLoopIntervalMs;
-    return static_cast<int>(std::clamp<std::int64_t>(*msToNext, 1, HiddenLoopIntervalMs));
+        return longestSleepMs;
+    return static_cast<int>(std::clamp<std::int64_t>(*msToNext, 1, longestSleepMs));
 }
 
 void TimerModel::SetWatched(bool watched)
@@ -515,7 +549,8 @@ void TimerModel::SetWatched(bool watched)
 
 void TimerModel::Pace()
 {
-    const int interval = LoopIntervalFor(watched_, watched_ ? std::nullopt : MsUntilNextEvent());
+    const int interval = LoopIntervalFor(watched_, watched_ ? std::nullopt : MsUntilNextEvent(),
+                                         toldOfClockChanges_ ? LongestHiddenSleepMs : HiddenLoopIntervalMs);
     // Setting the interval restarts the timer: only when it changes, so a
     // watched display keeps the even 100 ms cadence of its ticks.
     if (interval != loop_.interval())
@@ -559,6 +594,7 @@ TimerStatus TimerModel::Status() const
 void TimerModel::StartLoop()
 {
     const bool was = IsRunning();
+    WatchClockChanges();
     Pace();
     loop_.start();
     if (!was)

@@ -29,6 +29,7 @@ class ProcessList;
 class ProcessWatcher;
 class ProgramLauncher;
 class SleepMonitor;
+class ClockChangeMonitor;
 }  // namespace platform
 
 // What the timer is doing, as every face tells it: the title, the tray's
@@ -71,6 +72,9 @@ public:
         platform::ProcessList* processes = nullptr;
         platform::IdleMonitor* idle = nullptr;
         platform::SleepMonitor* sleep = nullptr;  // may be null: the ticks alone notice a wake-up
+        // May be null: out of sight the loop then looks at the clock once a
+        // second, as nothing else would tell it the clock was set.
+        platform::ClockChangeMonitor* clockChanges = nullptr;
         // May be null: the trigger that reads them is then not available.
         platform::NetworkTraffic* network = nullptr;
         platform::ProcessorUsage* processor = nullptr;
@@ -105,8 +109,15 @@ public:
 
     // While someone sees the digits, the loop looks ten times a second.
     static constexpr int LoopIntervalMs = 100;
-    // Out of sight it sleeps until the next thing to do, at most this long.
+    // Out of sight it sleeps until the next thing to do: the warning, the
+    // action, the warning's next second, a trigger's next look. The system
+    // wakes it when the clock is set or the computer resumes; where it
+    // cannot, the loop looks once a second, as that is how soon a change
+    // of the clock must be noticed.
     static constexpr int HiddenLoopIntervalMs = 1000;
+    // Even when told of every change, a long sleep is cut into pieces this
+    // long: a notice lost on the way costs a minute at most, never the action.
+    static constexpr int LongestHiddenSleepMs = 60000;
 
     TimerModel(TimerChoices& choices, ActionList& actions, FiringPlan::ScheduleAnswer scheduledOn, Services services,
                QObject* parent = nullptr);
@@ -156,7 +167,12 @@ public:
     // Whether anyone sees the digits: the loop's pace follows.
     void SetWatched(bool watched);
     int LoopInterval() const { return loop_.interval(); }
-    static int LoopIntervalFor(bool watched, std::optional<std::int64_t> msToNext);
+    // `longestSleepMs` is what the loop may sleep out of sight at most.
+    static int LoopIntervalFor(bool watched, std::optional<std::int64_t> msToNext,
+                               int longestSleepMs = LongestHiddenSleepMs);
+    // Whether the system tells the loop of a change of the clock, so that
+    // out of sight it need not look for one.
+    bool ToldOfClockChanges() const { return toldOfClockChanges_; }
 
     TimerChoices& Choices() { return choices_; }
 
@@ -199,6 +215,7 @@ private:
     // The trigger's wait is over, whatever comes next.
     void EndTrigger();
     void WatchSleep();
+    void WatchClockChanges();
 
     TimerChoices& choices_;
     ActionList& actions_;
@@ -218,6 +235,8 @@ private:
     bool displayShown_ = false;
     bool warningOpen_ = false;
     bool watchingSleep_ = false;
+    bool watchingClock_ = false;
+    bool toldOfClockChanges_ = false;
     bool watched_ = true;
     // A request being committed: its fields are heard together, not one by one.
     bool committing_ = false;

@@ -466,17 +466,26 @@ TEST_F(BackgroundTest, TheRunAtLoginBoxTakesTheRoomNextToTheButtonsAndCoversNoth
 
 TEST_F(BackgroundTest, OutOfSightTheLoopSleepsUntilItHasSomethingToDo)
 {
-    const std::tuple<bool, std::optional<std::int64_t>, int> intervals[] = {
-        {true, std::int64_t{3600000}, TimerModel::LoopIntervalMs},
-        {true, std::int64_t{5}, TimerModel::LoopIntervalMs},
-        {false, std::nullopt, 1000},
-        {false, std::int64_t{3600000}, 1000},
-        {false, std::int64_t{437}, 437},
-        {false, std::int64_t{0}, 1},
-        {false, std::int64_t{-20}, 1},
+    // Shown, whatever comes next; hidden, until it comes, at most a minute
+    // where the system tells of clock changes and a second where it cannot.
+    constexpr int Told = TimerModel::LongestHiddenSleepMs;
+    constexpr int Untold = TimerModel::HiddenLoopIntervalMs;
+    const std::tuple<bool, std::optional<std::int64_t>, int, int> intervals[] = {
+        {true, std::int64_t{3600000}, Told, TimerModel::LoopIntervalMs},
+        {true, std::int64_t{5}, Told, TimerModel::LoopIntervalMs},
+        {false, std::nullopt, Told, 60000},
+        {false, std::int64_t{3600000}, Told, 60000},
+        {false, std::int64_t{3600000}, Untold, 1000},
+        {false, std::nullopt, Untold, 1000},
+        {false, std::int64_t{42000}, Told, 42000},
+        {false, std::int64_t{437}, Told, 437},
+        {false, std::int64_t{437}, Untold, 437},
+        {false, std::int64_t{0}, Told, 1},
+        {false, std::int64_t{-20}, Told, 1},
     };
-    for (const auto& [shown, next, interval] : intervals)
-        EXPECT_EQ(LoopPace::IntervalMs(shown, next), interval) << shown << " " << next.value_or(-1);
+    for (const auto& [shown, next, longest, interval] : intervals)
+        EXPECT_EQ(TimerModel::LoopIntervalFor(shown, next, longest), interval)
+            << shown << " " << next.value_or(-1) << " " << longest;
 
     // The window's own answer: the warning (30 s ahead) comes first, then
     // the action.

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using testing_support::FakeClock;
@@ -78,14 +79,14 @@ TEST_F(LoopPaceWindow, TheLoopTimerFollowsTheWindowOutOfSightAndBack)
     EXPECT_EQ(timer().LoopInterval(), shownPace);
     window.hide();
     settle();
-    // Out of sight, the loop sleeps until the next whole second of the count.
-    EXPECT_EQ(timer().LoopInterval(), 1000);
+    // Out of sight, the loop sleeps until the countdown runs out.
+    EXPECT_EQ(timer().LoopInterval(), 5000);
     window.show();
     settle();
     EXPECT_EQ(timer().LoopInterval(), shownPace);
     window.showMinimized();
     settle();
-    EXPECT_EQ(timer().LoopInterval(), 1000);
+    EXPECT_EQ(timer().LoopInterval(), 5000);
     // After each tick out of sight, the sleep until what comes next.
     clock_.advanceMs(4980);
     timer().Tick();
@@ -94,6 +95,121 @@ TEST_F(LoopPaceWindow, TheLoopTimerFollowsTheWindowOutOfSightAndBack)
     window.showNormal();
     settle();
     EXPECT_EQ(timer().LoopInterval(), shownPace);
+}
+
+// The model out of sight, run as its own timer would run it: each wake-up
+// comes when the last one said, and nothing else moves the fake clock.
+class HiddenLoop : public CoreTest {
+protected:
+    struct Wake {
+        std::int64_t atMs;  // since Start, on the fake clock
+        int interval;       // what the loop chose next
+    };
+
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        withInstalledActions();
+    }
+
+    // Starts with these settings, out of sight, and keeps the warning's
+    // moments of opening and counting.
+    void startHidden(const QByteArray& ini)
+    {
+        withSettings(ini);
+        open();
+        QObject::connect(&timer(), &TimerModel::warningChanged,
+                         [this](const WarningSchedule::Decision& d, const QString&) { warnings_.push_back({nowMs(), d}); });
+        timer().SetWatched(false);
+        startBootMs_ = clock_.sinceBootMs();
+        ASSERT_TRUE(timer().Start());
+    }
+
+    std::int64_t nowMs() const { return clock_.sinceBootMs() - startBootMs_; }
+
+    // Sleeps as long as the loop asked, then looks, until it stops or
+    // `untilMs` has passed.
+    std::vector<Wake> run(std::int64_t untilMs)
+    {
+        std::vector<Wake> wakes;
+        while (timer().IsRunning() && nowMs() < untilMs) {
+            clock_.advanceMs(timer().LoopInterval());
+            timer().Tick();
+            wakes.push_back({nowMs(), timer().LoopInterval()});
+        }
+        return wakes;
+    }
+
+    std::vector<std::pair<std::int64_t, WarningSchedule::Decision>> warnings_;
+    std::int64_t startBootMs_ = 0;
+};
+
+const QByteArray TenMinuteCountdown = "[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=10\nCountdownTimeS=0\n"
+                                      "WarnSeconds=30\nCurrentAction=0\n";
+
+TEST_F(HiddenLoop, ACountdownWakesForTheWarningItsSecondsAndTheActionAndHardlyElse)
+{
+    startHidden(TenMinuteCountdown);
+    const std::vector<Wake> wakes = run(11 * 60 * 1000);
+
+    ASSERT_EQ(power_.calls, std::vector<std::string>{"powerOff"});
+    EXPECT_EQ(wakes.back().atMs, 600000) << "the action on time";
+    // Before the warning: a minute at a time, the last sleep ending at it.
+    std::vector<std::int64_t> before;
+    for (const Wake& w : wakes)
+        if (w.atMs <= 570000)
+            before.push_back(w.atMs);
+    EXPECT_EQ(before, (std::vector<std::int64_t>{60000, 120000, 180000, 240000, 300000, 360000, 420000, 480000,
+                                                 540000, 570000}));
+    // The warning opens at its moment and counts every second down to the action.
+    std::vector<std::pair<std::int64_t, int>> counted;
+    for (const auto& [at, d] : warnings_)
+        if (d.change == WarningSchedule::Change::Open || d.change == WarningSchedule::Change::Count)
+            counted.emplace_back(at, d.secondsLeft);
+    ASSERT_FALSE(counted.empty());
+    EXPECT_EQ(counted.front(), std::make_pair(std::int64_t{570000}, 30));
+    EXPECT_EQ(counted.back(), std::make_pair(std::int64_t{599000}, 1));
+    EXPECT_EQ(counted.size(), 30u);
+    EXPECT_EQ(wakes.size(), 10u + 30u);
+}
+
+TEST_F(HiddenLoop, ClockModeSleepsTowardsItsMomentAndLooksAgainWhenTheClockIsSetOrTheComputerWakes)
+{
+    clock_.set(2025, 12, 15, 22, 50, 0);
+    startHidden("[Global]\nAutoShutdownTimeH=23\nAutoShutdownTimeM=0\nAutoShutdownTimeS=0\nWarnSeconds=30\n"
+                "CurrentAction=0\nTABSel=0\n[Daily]\nType=EveryDay\n");
+    ASSERT_TRUE(clockChanges_.IsWatched());
+    EXPECT_EQ(timer().LoopInterval(), TimerModel::LongestHiddenSleepMs);
+
+    // Set forward into the warning: it opens at once, with the loop asleep.
+    clock_.jumpMs(9 * 60 * 1000 + 45 * 1000);
+    clockChanges_.jumped();
+    ASSERT_FALSE(warnings_.empty());
+    EXPECT_EQ(warnings_.back().second.change, WarningSchedule::Change::Open);
+    EXPECT_EQ(warnings_.back().second.secondsLeft, 15);
+    EXPECT_EQ(timer().LoopInterval(), 1000);
+
+    // Set back an hour: the warning closes, and the loop sleeps long again.
+    clock_.jumpMs(-3600 * 1000);
+    clockChanges_.jumped();
+    EXPECT_EQ(warnings_.back().second.change, WarningSchedule::Change::Close);
+    EXPECT_EQ(timer().LoopInterval(), TimerModel::LongestHiddenSleepMs);
+
+    // A resume two hours on: the moment was slept through, and that is told
+    // at once, not a minute later.
+    clock_.advanceMs(2 * 3600 * 1000);
+    clockChanges_.jumped();
+    EXPECT_EQ(missed_.size(), 1);
+    EXPECT_TRUE(power_.calls.empty());
+}
+
+TEST_F(HiddenLoop, WhereTheSystemCannotTellOfClockChangesTheLoopStillLooksEverySecond)
+{
+    clockChanges_.tells = false;
+    startHidden(TenMinuteCountdown);
+    EXPECT_EQ(timer().LoopInterval(), TimerModel::HiddenLoopIntervalMs);
+    const std::vector<Wake> wakes = run(60000);
+    EXPECT_EQ(wakes.size(), 60u);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ protected:
         services.processes = &processes_;
         services.idle = &idle_;
         services.sleep = &sleepMonitor_;
+        services.clockChanges = &clockChanges_;
         services.network = &network_;
         services.processor = &processor_;
         services.playback = &playback_;
@@ -69,6 +70,7 @@ protected:
     testing_support::FakePowerActions power_;
     testing_support::FakeProgramLauncher launcher_;
     testing_support::FakeSleepMonitor sleepMonitor_;
+    testing_support::FakeClockChangeMonitor clockChanges_;
     testing_support::FakeProcesses processes_;
     testing_support::FakeIdleMonitor idle_;
     testing_support::FakeNetworkTraffic network_;

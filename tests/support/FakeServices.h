@@ -3,6 +3,7 @@
 #include "platform/Autostart.h"
 #include "platform/PowerActions.h"
 #include "platform/ProgramLauncher.h"
+#include "platform/ClockChangeMonitor.h"
 #include "platform/SleepMonitor.h"
 #include "platform/UrlOpener.h"
 
@@ -85,6 +86,27 @@ public:
 
 private:
     std::function<void()> onWake_;
+};
+
+// A system that says when the clock jumped, when the test says so; or one
+// that cannot say at all.
+class FakeClockChangeMonitor final : public platform::ClockChangeMonitor {
+public:
+    bool watch(std::function<void()> onChange) override
+    {
+        onChange_ = std::move(onChange);
+        return tells;
+    }
+    bool IsWatched() const { return static_cast<bool>(onChange_); }
+    void jumped()
+    {
+        if (tells && onChange_)
+            onChange_();
+    }
+    bool tells = true;
+
+private:
+    std::function<void()> onChange_;
 };
 
 }  // namespace testing_support
