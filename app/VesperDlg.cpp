@@ -404,8 +404,11 @@ void CVesperDlg::RenderDisplay()
         display_->MakeInvisible();
         return;
     }
-    display_->MakeVisible();
+    // Each tick repaints only the digits that changed; showing the display
+    // again would repaint all of it, ten times a second.
     display_->SetShownText(Timer().DisplayText());
+    if (display_->isHidden())
+        display_->MakeVisible();
 }
 
 void CVesperDlg::RenderStatus()
@@ -414,7 +417,11 @@ void CVesperDlg::RenderStatus()
     const TimerStatus status = Timer().Status();
     shownStatus_ = status;
     const QString title = TitleOf(status, platform::localClock().localTime());
-    setWindowTitle(unshownMessage_.isEmpty() ? title : unshownMessage_ + QStringLiteral(" — ") + title);
+    const QString shown = unshownMessage_.isEmpty() ? title : unshownMessage_ + QStringLiteral(" — ") + title;
+    // A title set again costs the window system a round trip and the frame
+    // a repaint, even with the same text.
+    if (windowTitle() != shown)
+        setWindowTitle(shown);
 
     const ControlStates states = ControlStatesFor(running, Choices().Effective());
     startButton_->setEnabled(states.start);

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -59,10 +60,12 @@ void CStaticCounter::SetShownText(const QString& text)
         update();
         return;
     }
-    QRect changed;
+    // The cells themselves, not the box around them: a second that turns
+    // changes digits on both sides of the decimal point, not the point.
+    QRegion changed;
     for (int i = 0; i < text.size(); ++i) {
         if (text.at(i) != text_.at(i))
-            changed |= CellRect(i);
+            changed += CellRect(i);
     }
     text_ = text;
     // Painted at once rather than through a posted update: the display

@@ -2,11 +2,15 @@
 // is left out, since the pace and the plan decide what the digits do.
 #include "app/LoopPace.h"
 #include "app/NotificationIcon.h"
+#include "VesperDlgFixture.h"
+#include "controls/StaticCounter.h"
 #include "firing/FiringPlan.h"
 #include "support/CoreFixture.h"
 #include "support/FakeClock.h"
 
 #include <QCoreApplication>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -210,6 +214,60 @@ TEST_F(HiddenLoop, WhereTheSystemCannotTellOfClockChangesTheLoopStillLooksEveryS
     EXPECT_EQ(timer().LoopInterval(), TimerModel::HiddenLoopIntervalMs);
     const std::vector<Wake> wakes = run(60000);
     EXPECT_EQ(wakes.size(), 60u);
+}
+
+// Every paint the display gets, and every change of the window's title.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* display) : display_(display) {}
+    QRegion painted;
+    int titles = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == display_)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        else if (event->type() == QEvent::WindowTitleChange)
+            ++titles;
+        return false;
+    }
+
+private:
+    QWidget* display_;
+};
+
+class ShownRepaint : public VesperDlgTest {};
+
+TEST_F(ShownRepaint, EachTickRepaintsTheDigitsThatChangedAndTheTitleStaysAsItIs)
+{
+    withInstalledActions();
+    withSettings(TenMinuteCountdown);
+    open();
+    start()->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(display()->isVisible());
+    PaintLog log(display());
+    display()->installEventFilter(&log);
+    dialog_->installEventFilter(&log);
+
+    // Eleven ticks: tenths each time, a whole second once.
+    for (int i = 0; i < 11; ++i) {
+        const QString before = display()->ShownText();
+        tick();
+        QCoreApplication::processEvents();
+        const QString after = display()->ShownText();
+        ASSERT_EQ(before.size(), after.size());
+        QRegion changed;
+        for (int c = 0; c < after.size(); ++c)
+            if (before.at(c) != after.at(c))
+                changed += display()->CellRect(c);
+        SCOPED_TRACE(after.toStdString());
+        EXPECT_FALSE(changed.isEmpty());
+        EXPECT_EQ(log.painted, changed);
+        log.painted = QRegion();
+    }
+    EXPECT_EQ(log.titles, 0);
 }
 
 }  // namespace
