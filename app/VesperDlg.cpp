@@ -109,8 +109,9 @@ CVesperDlg::CVesperDlg(VesperCore& core, VesperServices services, QWidget* paren
 
 void CVesperDlg::Build()
 {
-    windowIcon_ = QIcon(QStringLiteral(":/vesper/icons/128.png"));
-    windowIcon_.addFile(QStringLiteral(":/vesper/icons/128-256.png"));
+    // The icon's own copy: its pictures are decoded once for the window and
+    // the notification area together.
+    windowIcon_ = icon_.ProgramIcon();
 
     DialogBuilder builder;
     builder.registerClass(QStringLiteral("CXTabCtrl"), [](const ControlTemplate&, QWidget* parent) {

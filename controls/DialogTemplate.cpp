@@ -17,7 +17,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QWidget>
@@ -110,10 +109,22 @@ QString shortDateFormat(const QLocale& locale)
 {
     // A date chosen for one year only must show that year whole: "yy"
     // alone would leave 1925 and 2025 looking alike.
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
-    format.replace(twoDigitYear, QStringLiteral("yyyy"));
-    return format;
+    // A plain scan: a regular expression here would load its library into
+    // every start of the window for this one replacement.
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QString whole;
+    for (int i = 0; i < format.size();) {
+        int run = 0;
+        while (i + run < format.size() && format.at(i + run) == u'y')
+            ++run;
+        if (run == 0) {
+            whole += format.at(i++);
+            continue;
+        }
+        whole += run == 2 ? QStringLiteral("yyyy") : QString(run, u'y');
+        i += run;
+    }
+    return whole;
 }
 
 void DialogBuilder::registerClass(const QString& className, Factory factory)
