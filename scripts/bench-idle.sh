@@ -121,30 +121,31 @@ done
 awk '{ print } /^\[Global\]/ && !done { print "isCountdown=1\nCountdownTimeH=0\nCountdownTimeM=10\nCountdownTimeS=0\nCurrentAction=5"; done = 1 }' \
   "$root/resources/config.ini" >"$folder/config.ini"
 
-clk=$(getconf CLK_TCK)
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-# Each thread's switches ("tid count" lines), and the main thread's. A
-# thread may end or start between two looks: the difference is taken
-# thread by thread, a new one counting from zero.
+# Each thread's switches and CPU time in nanoseconds ("tid switches ns"
+# lines), and the main thread's switches. A thread may end or start between
+# two looks: the difference is taken thread by thread, a new one counting
+# from zero. The scheduler's own count of CPU time is used, as the clock
+# ticks of /proc/PID/stat are far too coarse for a program that hardly runs.
 switches() {
   for task in /proc/"$pid"/task/*; do
-    awk -v tid="${task##*/}" '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print tid, n + 0 }' \
-      "$task/status" 2>/dev/null || true
+    { awk -v tid="${task##*/}" '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { printf "%s %d ", tid, n }' \
+        "$task/status" && awk '{ print $1 }' "$task/schedstat"; } 2>/dev/null || true
   done
 }
-switched() { awk 'NR == FNR { before[$1] = $2; next } { n += $2 - ($1 in before ? before[$1] : 0) } END { print n + 0 }' "$1" "$2"; }
+switched() { awk -v f="$3" 'NR == FNR { before[$1] = $f; next } NF >= 3 { n += $f - ($1 in before ? before[$1] : 0) } END { printf "%d", n }' "$1" "$2"; }
 main_switches() { awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$pid/status"; }
 peak_mb() { awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status"; }
 
 # Samples the running $pid for $seconds: "CPU% wake-ups/s main-thread-wake-ups/s".
 sample() {
-  local c0 m0 t0 c1 m1 t1
-  c0=$(cpu_ticks); switches >"$folder/before"; m0=$(main_switches); t0=$(now_ms)
+  local m0 t0 m1 t1
+  switches >"$folder/before"; m0=$(main_switches); t0=$(now_ms)
   sleep "$seconds"
-  c1=$(cpu_ticks); switches >"$folder/after"; m1=$(main_switches); t1=$(now_ms)
-  awk -v c=$((c1 - c0)) -v s="$(switched "$folder/before" "$folder/after")" -v m=$((m1 - m0)) -v ms=$((t1 - t0)) -v clk="$clk" \
-    'BEGIN { secs = ms / 1000; printf "%.3f %.2f %.2f", 100 * c / clk / secs, s / secs, m / secs }'
+  switches >"$folder/after"; m1=$(main_switches); t1=$(now_ms)
+  awk -v ns="$(switched "$folder/before" "$folder/after" 3)" -v s="$(switched "$folder/before" "$folder/after" 2)" \
+      -v m=$((m1 - m0)) -v ms=$((t1 - t0)) \
+    'BEGIN { secs = ms / 1000; printf "%.3f %.2f %.2f", 100 * ns / 1e9 / secs, s / secs, m / secs }'
 }
 
 stop() {
@@ -200,5 +201,5 @@ printf '%-28s %-34s %-34s\n' "shown" \
   "${vesper_shown_cpu} %, ${vesper_shown_wake}/s (main ${vesper_shown_main}/s)" \
   "${floor_shown_cpu} %, ${floor_shown_wake}/s (main ${floor_shown_main}/s)"
 printf '%-28s %-34s %-34s\n' "peak memory at start" "${vesper_peak} MB" "${floor_peak} MB"
-printf '\nCPU in %% of one core; wake-ups are context switches of all threads per second.\n'
+printf '\nCPU in %% of one core, all threads (the scheduler'"'"'s count); wake-ups are context switches of all threads per second.\n'
 printf 'Out of sight: Vesper in the notification area (vesper --hide), the floor minimised.\n'

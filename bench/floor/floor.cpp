@@ -2,6 +2,9 @@
 // whose one widget shows the time and is repainted ten times a second, as
 // the program's display is while counting. Nothing else: no D-Bus, no
 // database, no icon in the notification area, the system's default font.
+// The window has the main window's size: under Wayland every frame copies
+// the whole window from one buffer to the next, so a smaller floor would
+// be cheaper for its size alone.
 //
 //   vesper-floor [--minimised]
 #include <QApplication>
@@ -17,7 +20,7 @@ namespace {
 
 class Clock final : public QWidget {
 public:
-    Clock() { setMinimumSize(240, 60); }
+    Clock() { setFixedSize(112, 27); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -36,6 +39,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("floor"));
+    window.setFixedSize(520, 436);
     auto* layout = new QVBoxLayout(&window);
     auto* clock = new Clock;
     layout->addWidget(clock);
