@@ -1,7 +1,13 @@
 #include "app/CloseQuestion.h"
 
+#include "app/NotificationIcon.h"
+#include "app/SessionEnd.h"
+#include "firing/TimerModel.h"
+
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QWidget>
 
 namespace CloseQuestion {
 
@@ -20,6 +26,34 @@ Choice Ask(QWidget* parent, bool trayAvailable)
     if (box.clickedButton() == quit)
         return Choice::Quit;
     return Choice::Stay;
+}
+
+bool Confirm(QWidget& window, TimerModel& timer, NotificationIcon& icon)
+{
+    // The session's end closes windows without a person to ask, and must
+    // leave the schedule armed for the next login.
+    if (SessionEnd::IsEnding() || !timer.IsRunning())
+        return true;
+    const Choice choice = Ask(&window, icon.IsShownOnDesktop() || QSystemTrayIcon::isSystemTrayAvailable());
+    // The timer may have stopped while the question was open (--stop from
+    // a terminal, a countdown that ran out): nothing is left to keep
+    // running, and the window closes as it would have without the question.
+    if (!timer.IsRunning())
+        return choice != Choice::Stay;
+    switch (choice) {
+    case Choice::KeepRunning:
+        if (icon.OnHideRequested())
+            window.QWidget::setVisible(false);  // not hide(): that would end the modal run
+        else
+            window.showMinimized();
+        return false;
+    case Choice::Quit:
+        timer.Stop();
+        return true;
+    case Choice::Stay:
+        break;
+    }
+    return false;
 }
 
 }  // namespace CloseQuestion

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class NotificationIcon;
 class QWidget;
+class TimerModel;
 
 // What closing the window while the loop runs should do: closing used to
 // end the program, and the schedule with it, without a word.
@@ -24,5 +26,10 @@ inline const QString Stay = QStringLiteral("取消");
 // Asks with a modal box over parent. `trayAvailable` says where the window
 // would go to keep running.
 Choice Ask(QWidget* parent, bool trayAvailable);
+
+// Closing `window` while the timer runs: asks, and does what was chosen
+// (hides it to the icon or minimises it, or stops the timer). False when
+// the window is to stay.
+bool Confirm(QWidget& window, TimerModel& timer, NotificationIcon& icon);
 
 }  // namespace CloseQuestion

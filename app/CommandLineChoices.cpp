@@ -5,6 +5,7 @@
 #include "app/VesperCore.h"
 #include "firing/FiringTexts.h"
 #include "firing/StatusTexts.h"
+#include "firing/TriggerTexts.h"
 #include "platform/Clock.h"
 #include "storage/CppSQLite3.h"
 #include "storage/Ini.h"
@@ -16,6 +17,23 @@
 namespace CommandLineChoices {
 
 using CommandLine::Both;
+
+namespace {
+
+// The timer's reasons are written for the window, in Chinese; a terminal
+// gets every failure in both languages, as --help is.
+QString ForTerminal(const QString& why, const QString& chinese, const QString& english)
+{
+    if (why.isEmpty())
+        return Both(chinese, english);
+    if (const QString known = RefusalInEnglish(why); !known.isEmpty())
+        return Both(why, known);
+    if (why.contains(QStringLiteral(" / ")))
+        return why;
+    return Both(chinese + QStringLiteral("：") + why, english);
+}
+
+}  // namespace
 
 bool ReadActionRows(const std::string& databasePath, std::vector<CommandLine::ActionRow>& rows, QString& error)
 {
@@ -44,6 +62,64 @@ Answer CheckAction(const CommandLineOptions& options, const std::string& databas
     return {};
 }
 
+static TimerModel::Request RequestOf(const CommandLineOptions& options, long long actionId, int actionPosition)
+{
+    TimerModel::Request request;
+    TimerChoices::Change& change = request.change;
+    const TimerChoices::Hms time{options.time.hour(), options.time.minute(), options.time.second()};
+    switch (options.mode) {
+    case CommandLineOptions::Mode::Keep:
+        break;
+    case CommandLineOptions::Mode::AfterExit:
+        change.program = options.program;
+        change.trigger = TimerChoices::Trigger::AfterExit;
+        break;
+    case CommandLineOptions::Mode::AfterIdle:
+        change.idleMinutes = options.idleMinutes;
+        change.trigger = TimerChoices::Trigger::AfterIdle;
+        break;
+    case CommandLineOptions::Mode::AfterNetworkIdle:
+        change.networkIdleMinutes = options.idleMinutes;
+        change.trigger = TimerChoices::Trigger::AfterNetworkIdle;
+        break;
+    case CommandLineOptions::Mode::AfterCpuIdle:
+        change.cpuIdleMinutes = options.idleMinutes;
+        change.trigger = TimerChoices::Trigger::AfterCpuIdle;
+        break;
+    case CommandLineOptions::Mode::AfterPlayback:
+        change.playbackIdleMinutes = options.idleMinutes;
+        change.trigger = TimerChoices::Trigger::AfterPlayback;
+        break;
+    case CommandLineOptions::Mode::Countdown:
+        // A time given means the time decides, not a trigger chosen before.
+        change.trigger = TimerChoices::Trigger::Time;
+        change.countdown = true;
+        change.countdownLength = time;
+        break;
+    case CommandLineOptions::Mode::Clock:
+        change.trigger = TimerChoices::Trigger::Time;
+        change.countdown = false;
+        change.timeOfDay = time;
+        break;
+    }
+    if (actionId >= 0)
+        change.action = std::make_pair(actionId, actionPosition);
+    if (options.force)
+        change.force = *options.force;
+    switch (options.loop) {
+    case CommandLineOptions::Loop::Keep:
+        request.loop = TimerModel::Request::Loop::Keep;
+        break;
+    case CommandLineOptions::Loop::Start:
+        request.loop = TimerModel::Request::Loop::Start;
+        break;
+    case CommandLineOptions::Loop::Stop:
+        request.loop = TimerModel::Request::Loop::Stop;
+        break;
+    }
+    return request;
+}
+
 Answer Apply(VesperCore& core, const CommandLineOptions& options, const WindowFace& window, bool handedOver)
 {
     TimerChoices& choices = core.Choices();
@@ -62,87 +138,23 @@ Answer Apply(VesperCore& core, const CommandLineOptions& options, const WindowFa
         actionId = rows[static_cast<size_t>(*row)].id;
     }
 
-    // A write that stores fine clears the failure of one before it, so
-    // what failed is counted over the whole request.
+    // The whole request is checked, stored in one write and armed once; a
+    // refusal leaves the timer, the file and the window as they were.
     const unsigned failuresBefore = choices.Settings().WriteFailures();
-    const auto notStored = [&]() -> std::optional<QString> {
-        if (choices.Settings().WriteFailures() == failuresBefore)
-            return std::nullopt;
-        return QString::fromStdString(choices.Settings().LastWriteFailure());
-    };
-    const bool wasRunning = timer.IsRunning();
-    switch (options.mode) {
-    case CommandLineOptions::Mode::Keep:
-        break;
-    case CommandLineOptions::Mode::AfterExit:
-        choices.SetProgram(options.program);
-        choices.SetTrigger(TimerChoices::Trigger::AfterExit);
-        break;
-    case CommandLineOptions::Mode::AfterIdle:
-        choices.SetIdleMinutes(options.idleMinutes);
-        choices.SetTrigger(TimerChoices::Trigger::AfterIdle);
-        break;
-    case CommandLineOptions::Mode::AfterNetworkIdle:
-        choices.SetNetworkIdleMinutes(options.idleMinutes);
-        choices.SetTrigger(TimerChoices::Trigger::AfterNetworkIdle);
-        break;
-    case CommandLineOptions::Mode::AfterCpuIdle:
-        choices.SetCpuIdleMinutes(options.idleMinutes);
-        choices.SetTrigger(TimerChoices::Trigger::AfterCpuIdle);
-        break;
-    case CommandLineOptions::Mode::AfterPlayback:
-        choices.SetPlaybackIdleMinutes(options.idleMinutes);
-        choices.SetTrigger(TimerChoices::Trigger::AfterPlayback);
-        break;
-    case CommandLineOptions::Mode::Countdown:
-        // A time given means the time decides, not a trigger chosen before.
-        choices.SetTrigger(TimerChoices::Trigger::Time);
-        choices.SetCountdown(true);
-        choices.SetCountdownLength({options.time.hour(), options.time.minute(), options.time.second()});
-        break;
-    case CommandLineOptions::Mode::Clock:
-        choices.SetTrigger(TimerChoices::Trigger::Time);
-        choices.SetCountdown(false);
-        choices.SetTimeOfDay({options.time.hour(), options.time.minute(), options.time.second()});
-        break;
+    const TimerModel::Outcome outcome = timer.Commit(RequestOf(options, actionId, actionPosition));
+    if (!outcome.done) {
+        if (outcome.untouched && choices.Settings().WriteFailures() != failuresBefore)
+            return {ExitFailed, Both(QStringLiteral("无法保存设置"), QStringLiteral("cannot store the settings"))
+                                    + QStringLiteral(": ") + outcome.why};
+        return {ExitFailed, ForTerminal(outcome.why, QStringLiteral("无法开始计时"), QStringLiteral("the timer did not start"))};
     }
-    if (actionId >= 0)
-        choices.SetAction(actionId, actionPosition);
-    if (options.force)
-        choices.SetForce(*options.force);
-    if (const std::optional<QString> why = notStored())
-        return {ExitFailed, Both(QStringLiteral("无法保存设置"), QStringLiteral("cannot store the settings")) + QStringLiteral(": ")
-                                + *why};
-
-    switch (options.loop) {
-    case CommandLineOptions::Loop::Keep:
-        // A running timer was armed again with what changed; say so when it
-        // could not be.
-        if (wasRunning && !timer.IsRunning()) {
-            const QString why = timer.LastRefusal();
-            return {ExitFailed, why.isEmpty() ? Both(QStringLiteral("计时已停止"), QStringLiteral("the timer stopped")) : why};
-        }
-        break;
-    case CommandLineOptions::Loop::Start: {
-        // The timer starts afresh with what was just chosen, without a stop
-        // in between: a moment due in it, or an action put off, still comes.
-        QString why;
-        if (!timer.Start(&why))
-            return {ExitFailed,
-                    why.isEmpty() ? Both(QStringLiteral("无法开始计时"), QStringLiteral("the timer did not start")) : why};
-        // Running, but a schedule that could not be marked armed would not
-        // be armed again at the next login: the caller must not think so.
-        if (const std::optional<QString> failed = notStored())
-            return {ExitFailed, Both(QStringLiteral("计时已开始，但无法保存设置，下次登录不会再次启用"),
-                                     QStringLiteral("the timer runs, but the settings cannot be stored: it will not be "
-                                                    "armed again at the next login"))
-                                    + QStringLiteral(": ") + *failed};
-        break;
-    }
-    case CommandLineOptions::Loop::Stop:
-        timer.Stop();
-        break;
-    }
+    // Running, but a schedule that could not be marked armed would not be
+    // armed again at the next login: the caller must not think so.
+    if (options.loop == CommandLineOptions::Loop::Start && choices.Settings().WriteFailures() != failuresBefore)
+        return {ExitFailed, Both(QStringLiteral("计时已开始，但无法保存设置，下次登录不会再次启用"),
+                                 QStringLiteral("the timer runs, but the settings cannot be stored: it will not be "
+                                                "armed again at the next login"))
+                                + QStringLiteral(": ") + QString::fromStdString(choices.Settings().LastWriteFailure())};
 
     switch (options.window) {
     case CommandLineOptions::Window::Hide:
@@ -195,7 +207,7 @@ QString StatusLine(VesperCore& core)
 QString ApplyLogin(VesperCore& core, const WindowFace& window, const std::function<void(const QString&)>& tell)
 {
     TimerModel& timer = core.Timer();
-    timer.ArmForLogin();
+    core.Login().Arm(timer);
     if (window.hide)
         window.hide();
     if (!timer.IsRunning())
@@ -203,7 +215,7 @@ QString ApplyLogin(VesperCore& core, const WindowFace& window, const std::functi
     const TimerStatus status = timer.Status();
     QString message = LoginMessageOf(status);
     // What came due while the computer was off is told, never carried out.
-    if (const std::optional<platform::SystemTime> missed = timer.MissedWhileOff()) {
+    if (const std::optional<platform::SystemTime> missed = core.Login().MissedWhileOff()) {
         const platform::SystemTime now = platform::localClock().localTime();
         const auto ms = [](const platform::SystemTime& t) {
             return (civil::daysFromCivil(t.wYear, t.wMonth, t.wDay) * 86400 + t.wHour * 3600LL + t.wMinute * 60LL

@@ -1,30 +1,21 @@
 #include "app/LoopPace.h"
 
 #include "app/NotificationIcon.h"
+#include "firing/TimerModel.h"
 
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
-
-LoopPace::LoopPace(QWidget& window, QWidget& display, QTimer& loopTimer, NotificationIcon& icon,
-                   TimeToNext timeToNext)
-    : QObject(&window), window_(window), display_(display), loopTimer_(loopTimer), icon_(icon),
-      timeToNext_(std::move(timeToNext))
+LoopPace::LoopPace(QWidget& window, QWidget& display, TimerModel& timer, NotificationIcon& icon)
+    : QObject(&window), window_(window), display_(display), timer_(timer), icon_(icon)
 {
     window_.installEventFilter(this);
-    // After the loop's own handler, which was connected first.
-    connect(&loopTimer_, &QTimer::timeout, this, &LoopPace::Apply);
 }
 
 int LoopPace::IntervalMs(bool windowShown, std::optional<std::int64_t> msToNext)
 {
-    if (windowShown)
-        return ShownIntervalMs;
-    if (!msToNext)
-        return HiddenIntervalMs;
-    return static_cast<int>(std::clamp<std::int64_t>(*msToNext, 1, HiddenIntervalMs));
+    return TimerModel::LoopIntervalFor(windowShown, msToNext);
 }
 
 bool LoopPace::WindowShown() const
@@ -38,11 +29,7 @@ void LoopPace::Apply()
     if (display_.updatesEnabled() != shown)
         display_.setUpdatesEnabled(shown);
     icon_.SetAnimationPeriod(shown ? ShownAnimationMs : HiddenAnimationMs);
-    const int interval = IntervalMs(shown, shown ? std::nullopt : timeToNext_());
-    // Setting the interval restarts the timer: only when it changes, so a
-    // shown window keeps the even 100 ms cadence of its ticks.
-    if (interval != loopTimer_.interval())
-        loopTimer_.setInterval(interval);
+    timer_.SetWatched(shown);
 }
 
 bool LoopPace::eventFilter(QObject* watched, QEvent* event)

@@ -245,16 +245,28 @@ bool NotificationIcon::OnHideRequested()
     return true;
 }
 
+QString NotificationIcon::RunningTip() const
+{
+    const auto [minutes, seconds] = timeLeft_ ? timeLeft_() : std::pair<int, int>(0, 0);
+    bool counting = true;
+    const QString moment = moment_ ? moment_(counting) : QString();
+    const QString left = QStringLiteral("Min: %1, Sec: %2").arg(minutes).arg(seconds);
+    return !counting ? moment : moment.isEmpty() ? left : left + QLatin1Char('\n') + moment;
+}
+
+void NotificationIcon::RefreshTip()
+{
+    if (inUse_ && running_ && IsAnimating())
+        Show(shownFrame_, RunningTip());
+    UpdateTimerItems();
+}
+
 void NotificationIcon::OnAnimationTimer()
 {
     if (inUse_ && running_) {
         const int shown = frame_;
         frame_ = (frame_ + 1) % FrameCount;
-        const auto [minutes, seconds] = timeLeft_ ? timeLeft_() : std::pair<int, int>(0, 0);
-        bool counting = true;
-        const QString moment = moment_ ? moment_(counting) : QString();
-        const QString left = QStringLiteral("Min: %1, Sec: %2").arg(minutes).arg(seconds);
-        Show(shown, !counting ? moment : moment.isEmpty() ? left : left + QLatin1Char('\n') + moment);
+        Show(shown, RunningTip());
     } else if (inUse_) {
         Show(ProgramIconShown, tip_);
     } else if (running_) {

@@ -108,6 +108,8 @@ public:
 
     // One animation step; the icon's own timer calls it while the loop runs.
     void OnAnimationTimer();
+    // The tip says afresh what is armed, the frame left as it is.
+    void RefreshTip();
 
     // A command of the icon's menu, as if chosen there.
     void OnCommand(int command);
@@ -136,6 +138,7 @@ signals:
     void stopRequested();
 
 private:
+    QString RunningTip() const;
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
     // The running state and "停止定时", below "显示界面".
     void AddTimerItems();

@@ -138,7 +138,8 @@ void TriggerRow::Show()
         } else if (cpu) {
             controls_.threshold->setRange(TimerChoices::MinCpuIdlePercent, TimerChoices::MaxCpuIdlePercent);
             controls_.threshold->setSuffix(tr("%"));
-            controls_.threshold->setPrefix(tr("不超过 "));
+            // A share of one core: one busy job is busy on any number of cores.
+            controls_.threshold->setPrefix(tr("不超过单核的 "));
             controls_.threshold->setValue(choices_.CpuIdlePercent());
         }
         controls_.threshold->setVisible(network || cpu);

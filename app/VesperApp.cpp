@@ -144,9 +144,11 @@ bool CVesperApp::UseChosenFolder()
     const char separator = platform::pathSeparator();
     const DataFolder::Choice choice = ChooseFolder();
     if (choice.folder.empty()) {
-        Report({ExitFailed, QString::fromStdString(DataFolder::Describe(choice)).trimmed()});
+        Report({ExitFailed, QString::fromStdString(DataFolder::Notice(choice))});
         return false;
     }
+    if (const std::string notice = DataFolder::Notice(choice); !notice.empty())
+        CommandLine::Print(stderr, CommandLine::Line(QString::fromStdString(notice)) + QLatin1Char('\n'));
     // A file that could not be made is told here and once more, as missing,
     // by whatever needs it; the program runs on.
     for (const std::string& problem : DataFolder::Prepare(choice, platform::systemUserFolders(), separator))
@@ -208,12 +210,15 @@ int CVesperApp::Main(int& argc, char** argv)
     SingleInstance instance(SingleInstance::ServerNameFor(folder), folder);
     SingleInstance::Answer answer;
     if (parsed.options.request == CommandLineOptions::Request::Status) {
-        if (instance.HandOverOnly(arguments, answer) == SingleInstance::Claim::First) {
-            CommandLine::Print(stdout, Both(QStringLiteral("Vesper 没有在运行"), QStringLiteral("Vesper is not running"))
-                                           + QLatin1Char('\n'));
-            return ExitNotRunning;
+        // A failure like any other: standard output stays for the answer.
+        if (instance.HandOverOnly(arguments, answer) == SingleInstance::Claim::First)
+            return Report({ExitNotRunning, Both(QStringLiteral("Vesper 没有在运行"), QStringLiteral("Vesper is not running"))});
+        // One line, whatever names the running one put into it.
+        if (QString line = answer.output; !line.isEmpty()) {
+            if (line.endsWith(QLatin1Char('\n')))
+                line.chop(1);
+            CommandLine::Print(stdout, CommandLine::Escaped(line) + QLatin1Char('\n'));
         }
-        CommandLine::Print(stdout, answer.output);
         return Report(answer);
     }
     if (parsed.options.loop == CommandLineOptions::Loop::Stop) {
@@ -224,14 +229,18 @@ int CVesperApp::Main(int& argc, char** argv)
                                                 QStringLiteral("Vesper is not running: there is no timer to stop"))});
         return Report(answer);
     }
-    // Another user's settings in a folder we can read: a window here would
-    // show their choices and lose every one of ours.
-    if (std::string owner; storage::inifile::belongsToAnotherUser(Settings.Path().value_or(std::string()), owner))
-        return Report({ExitFailed, Both(QStringLiteral("这个文件夹的设置属于另一个用户（%1），不能由你使用：%2"),
-                                        QStringLiteral("the settings in this folder belong to another user (%1) and "
-                                                       "are not yours to use: %2"))
-                                       .arg(QString::fromStdString(owner),
-                                            QString::fromStdString(Settings.Path().value_or(std::string())))});
+    // Another user's file among ours: their settings would be shown and
+    // ours lost, and a d.db3 someone else can change decides which program
+    // Vesper runs. The three are judged alike.
+    for (const char* name : DataFolder::Files) {
+        const std::string path = Folder + platform::pathSeparator() + name;
+        if (std::string owner; storage::inifile::belongsToAnotherUser(path, owner))
+            return Report({ExitFailed, Both(QStringLiteral("这个文件夹的 %3 属于另一个用户（%1），不能由你使用：%2"),
+                                            QStringLiteral("%3 in this folder belongs to another user (%1) and is not "
+                                                           "yours to use: %2"))
+                                           .arg(QString::fromStdString(owner), QString::fromStdString(path),
+                                                QString::fromLatin1(name))});
+    }
     const SingleInstance::Claim claim = instance.HandOverOrReserve(arguments, answer);
     if (claim == SingleInstance::Claim::HandedOver)
         return Report(answer);
@@ -284,7 +293,7 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
     } else {
         // A schedule the window shows as stopped is not armed again at the
         // next login, whatever the last run left behind.
-        core.Timer().ForgetArmingUnlessRunning();
+        core.Login().ForgetUnlessRunning(core.Timer());
     }
 
     // The window is not run modally: a modal window would block every

@@ -14,15 +14,18 @@ VesperCore::VesperCore(AppContext& app, TimerModel::Services services)
     QString error;
     actions_.ReadAll(rows, error);
     choices_.ResolveAction(rows);
-    app_.IsCountdown = choices_.IsCountdown();
-    timer_ = std::make_unique<TimerModel>(
-        choices_, actions_,
-        [this](const platform::SystemTime& day) { return ScheduledOn(choices_.Page(), day); }, services);
-    choices_.Listen([this](TimerChoices::Field field) {
-        // The schedule pages grey themselves by this flag.
-        if (field == TimerChoices::Field::Countdown)
-            app_.IsCountdown = choices_.IsCountdown();
-    });
+    // The schedule pages grey themselves by this choice.
+    app_.CountdownChosen = [this] { return choices_.IsCountdown(); };
+    const auto scheduledOn = [this](const platform::SystemTime& day) { return ScheduledOn(choices_.Page(), day); };
+    timer_ = std::make_unique<TimerModel>(choices_, actions_, scheduledOn, services);
+    login_ = std::make_unique<LoginArming>(choices_, services.clock ? *services.clock : platform::localClock(),
+                                           scheduledOn);
+}
+
+VesperCore::~VesperCore()
+{
+    // The folder's context may outlive this model.
+    app_.CountdownChosen = nullptr;
 }
 
 FiringPlan::Answer VesperCore::ScheduledOn(int page, const platform::SystemTime& day)

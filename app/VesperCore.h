@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firing/ActionList.h"
+#include "firing/LoginArming.h"
 #include "firing/TimerChoices.h"
 #include "firing/TimerModel.h"
 
@@ -16,11 +17,15 @@ struct AppContext;
 class VesperCore {
 public:
     VesperCore(AppContext& app, TimerModel::Services services);
+    ~VesperCore();
+    VesperCore(const VesperCore&) = delete;
+    VesperCore& operator=(const VesperCore&) = delete;
 
     AppContext& App() { return app_; }
     TimerChoices& Choices() { return choices_; }
     ActionList& Actions() { return actions_; }
     TimerModel& Timer() { return *timer_; }
+    LoginArming& Login() { return *login_; }
 
     // Whether the rule of schedule page `page` allows the day of `day`.
     FiringPlan::Answer ScheduledOn(int page, const platform::SystemTime& day);
@@ -30,5 +35,6 @@ private:
     TimerChoices choices_;
     ActionList actions_;
     std::unique_ptr<TimerModel> timer_;
+    std::unique_ptr<LoginArming> login_;
     std::string lastMonthlyProblem_;
 };

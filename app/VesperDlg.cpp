@@ -5,10 +5,12 @@
 #include "app/ActionWarning.h"
 #include "app/CloseQuestion.h"
 #include "app/CoveredPicker.h"
+#include "app/SettingsProblems.h"
 #include "app/LoginStart.h"
 #include "app/LoopPace.h"
 #include "app/SessionEnd.h"
 #include "app/TitleBar.h"
+#include "app/TrayBinding.h"
 #include "app/TriggerRow.h"
 #include "app/WarningWindow.h"
 #include "app/PlacementKeeper.h"
@@ -148,7 +150,7 @@ void CVesperDlg::Build()
          ControlAs<QSpinBox>(IDC_TRIGGER_MINUTES), ControlAs<QPushButton>(IDC_TRIGGER_PICK),
          ControlAs<QSpinBox>(IDC_TRIGGER_THRESHOLD)},
         processesOr(services_.processList),
-        [this](TimerChoices::Kind kind) { return Timer().TriggerUnavailable(kind); },
+        [this](TimerChoices::Kind kind) { return Timer().Unavailable(kind); },
         [this](const QString& text) { ShowNotice(text); }, this);
 
     OnInitDialog();
@@ -181,11 +183,7 @@ void CVesperDlg::Build()
         raise();
         activateWindow();
     });
-    // The same stop as Pause: what a put-off action does after it is the same.
-    connect(&icon_, &NotificationIcon::stopRequested, this, &CVesperDlg::OnPause);
-    icon_.SetStateSource([this] {
-        return Timer().IsRunning() ? TitleOf(Timer().Status(), platform::localClock().localTime()) : QString();
-    });
+    tray_ = new TrayBinding(icon_, Timer(), this);
     // Exit ends the program as the quit message does: every event loop
     // returns, whether the window is hidden in the notification area or a
     // dialog of ours is open on top of it.
@@ -241,29 +239,12 @@ void CVesperDlg::OnInitDialog()
         page->EnableControls();
     databasePath_ = core_.Actions().Path();
     database_.SetBusyTimeout(InteractiveBusyTimeoutMs);
-    FillActionList();
+    if (const QString error = FillActionList(*actions_, core_.Actions()); !error.isEmpty())
+        ShowNotice(error);
     ShowChoices();
     pauseButton_->setEnabled(false);
-    ReportSettingsProblems();
-}
-
-void CVesperDlg::ReportSettingsProblems()
-{
-    const QString path = QString::fromStdString(app_.Settings.Path().value_or("config.ini"));
-    if (const QString damage = SettingsFileDamage(app_.Settings); !damage.isEmpty()) {
-        ShowNotice(damage);
-        return;
-    }
-    if (!Choices().StoreProblem().isEmpty()) {
-        ShowNotice(Choices().StoreProblem());
-        return;
-    }
-    QStringList problems = Choices().Problems();
-    if (Choices().ActionUnknown())
-        problems << tr("CurrentAction=%1 不是任何动作；请在动作列表中选择一个。")
-                        .arg(QString::fromStdString(app_.Settings.ReadText("Global", "CurrentAction")).left(40));
-    if (!problems.isEmpty())
-        ShowNotice(tr("设置文件 %1 中有无效的值：\n%2\n文件未被改动。").arg(path, problems.join('\n')));
+    if (const QString problems = SettingsProblemsText(app_.Settings, Choices()); !problems.isEmpty())
+        ShowNotice(problems);
 }
 
 void CVesperDlg::BuildTabs()
@@ -285,30 +266,6 @@ void CVesperDlg::BuildTabs()
     const int page = Choices().Page();
     if (page >= 0 && page < tabs_->count())
         tabs_->SetCurSel(page);
-}
-
-void CVesperDlg::FillActionList()
-{
-    QList<QPixmap> images = imageStrip(QStringLiteral(":/vesper/bitmaps/183.png"), 16);
-    actions_->SetImageList(images);
-    actions_->ResizeColumns(2);
-    actions_->SetColumnPixels(0, 60);
-    actions_->SetColumnPixels(1, 180);
-
-    // Filling is no choice of the user's.
-    const QSignalBlocker quiet(actions_);
-    std::vector<ActionRow> rows;
-    QString error;
-    // The list keeps whatever was read before a failure.
-    const bool read = core_.Actions().ReadAll(rows, error);
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        actions_->addItem(rows[static_cast<size_t>(i)].name);
-        actions_->SetEntryColumnText(i, 1, rows[static_cast<size_t>(i)].description);
-        actions_->SetEntryImage(i, i < 6 ? i : 6);
-        actions_->setItemData(i, rows[static_cast<size_t>(i)].id, ActionListEditor::RowIdRole);
-    }
-    if (!read)
-        ShowNotice(tr("无法使用数据库 %1").arg(error) + tr("\n动作列表可能不完整。"));
 }
 
 void CVesperDlg::ShowChoices()
@@ -353,7 +310,13 @@ void CVesperDlg::BindChoices()
     connect(countdownPicker_, &QTimeEdit::timeChanged, this,
             [this](const QTime& time) { Choices().SetCountdownLength(HmsOf(time)); });
     connect(forceBox_, &QCheckBox::toggled, this, [this](bool on) { Choices().SetForce(on); });
-    connect(countdownBox_, &QCheckBox::toggled, this, [this](bool on) { Choices().SetCountdown(on); });
+    connect(countdownBox_, &QCheckBox::toggled, this, [this](bool on) {
+        Choices().SetCountdown(on);
+        // Only the user's own click on the box takes the icon away; a
+        // request from the command line leaves the tray as it is.
+        if (!Timer().IsRunning())
+            icon_.OnModeSwitched();
+    });
     connect(tabs_, &CXTabCtrl::tabClicked, this, [this] { Choices().SetPage(tabs_->GetCurSel()); });
     // Any change of the entry, by the mouse, the keyboard or an assistive
     // tool, is the user's choice.
@@ -387,8 +350,6 @@ void CVesperDlg::BindChoices()
             // The current page greys itself by the countdown flag.
             if (SchedulePage* page = Page(Choices().Page()))
                 page->EnableControls();
-            if (!Timer().IsRunning())
-                icon_.OnModeSwitched();
             break;
         }
         case TimerChoices::Field::Page:
@@ -414,7 +375,6 @@ void CVesperDlg::BindTimer()
     connect(pauseButton_, &QPushButton::clicked, this, &CVesperDlg::OnPause);
     connect(&timer, &TimerModel::displayChanged, this, &CVesperDlg::RenderDisplay);
     connect(&timer, &TimerModel::statusChanged, this, &CVesperDlg::RenderStatus);
-    connect(&timer, &TimerModel::started, &icon_, &NotificationIcon::OnStart);
     // A message kept in the title speaks of the timer as it was; once the
     // timer starts or stops it would mislead.
     const auto forgetUnshown = [this] {
@@ -425,17 +385,8 @@ void CVesperDlg::BindTimer()
     };
     connect(&timer, &TimerModel::started, this, forgetUnshown);
     connect(&timer, &TimerModel::stopped, this, forgetUnshown);
-    connect(&timer, &TimerModel::stopped, this, [this](bool byUser) {
-        if (byUser)
-            icon_.OnPause();
-        else
-            icon_.OnCountdownDone();
-    });
     connect(&timer, &TimerModel::notice, this, &CVesperDlg::ShowNotice);
-    connect(&timer, &TimerModel::missed, this, [this](const QString& text) {
-        ShowNotice(text);
-        icon_.ShowMessage(tr("Vesper：已错过动作"), text);
-    });
+    connect(&timer, &TimerModel::missed, this, &CVesperDlg::ShowNotice);
     connect(&timer, &TimerModel::warningChanged, this,
             [this](const WarningSchedule::Decision& decision, const QString& moment) {
                 const TimerModel::Warned warned = Timer().WarnedAction();
@@ -445,15 +396,6 @@ void CVesperDlg::BindTimer()
     connect(&warning_, &ActionWarning::postponeClicked, &timer, &TimerModel::Postpone);
     connect(&warning_, &ActionWarning::cancelClicked, this, &CVesperDlg::OnPause);
 
-    icon_.SetMomentSource([this](bool& counting) {
-        const TimerStatus status = Timer().Status();
-        counting = CountsDown(status);
-        return TitleOf(status, platform::localClock().localTime());
-    });
-    icon_.SetTimeLeftSource([this] {
-        const std::int64_t left = std::max<std::int64_t>(0, Timer().MsLeft().value_or(0) / 1000);
-        return std::make_pair(static_cast<int>(left / 60), static_cast<int>(left % 60));
-    });
 }
 
 void CVesperDlg::RenderDisplay()
@@ -506,9 +448,7 @@ void CVesperDlg::RenderPreview()
     // The action's name and a put-off action come from the status last
     // shown, so that the look once a second reads no file.
     const QString text = running ? QString()
-                                 : StartPreviewText(PreviewStart(Choices(), Timer().Plan(), shownStatus_.action,
-                                                                 shownStatus_.postponed,
-                                                                 [this] { return Timer().IdleUnavailable(); }),
+                                 : StartPreviewText(Timer().Preview(shownStatus_.action, shownStatus_.postponed),
                                                     platform::localClock().localTime());
     if (preview_->text() != text)
         preview_->setText(text);
@@ -561,11 +501,6 @@ int CVesperDlg::CurrentPage() const
 bool CVesperDlg::IsLoopRunning() const
 {
     return Timer().IsRunning();
-}
-
-const FiringPlan& CVesperDlg::Plan() const
-{
-    return Timer().Plan();
 }
 
 int CVesperDlg::WarnSeconds() const
@@ -640,7 +575,7 @@ bool CVesperDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CVesperDlg::reject()
 {
-    if (!ConfirmClose())
+    if (!CloseQuestion::Confirm(*this, Timer(), icon_))
         return;
     warning_.Close();
     icon_.OnCancel();
@@ -694,34 +629,5 @@ void CVesperDlg::WireBackgroundRunning()
         else
             box->hide();
     }
-    loopPace_ = new LoopPace(*this, *display_, Timer().LoopTimer(), icon_, [this] { return Timer().MsUntilNextEvent(); });
-}
-
-bool CVesperDlg::ConfirmClose()
-{
-    // The session's end closes windows without a person to ask, and must
-    // leave the schedule armed for the next login.
-    if (SessionEnd::IsEnding() || !Timer().IsRunning())
-        return true;
-    const CloseQuestion::Choice choice =
-        CloseQuestion::Ask(this, icon_.IsShownOnDesktop() || QSystemTrayIcon::isSystemTrayAvailable());
-    // The timer may have stopped while the question was open (--stop from
-    // a terminal, a countdown that ran out): nothing is left to keep
-    // running, and the window closes as it would have without the question.
-    if (!Timer().IsRunning())
-        return choice != CloseQuestion::Choice::Stay;
-    switch (choice) {
-    case CloseQuestion::Choice::KeepRunning:
-        if (icon_.OnHideRequested())
-            QWidget::setVisible(false);  // not hide(): that would end the modal run
-        else
-            showMinimized();
-        return false;
-    case CloseQuestion::Choice::Quit:
-        Timer().Stop();
-        return true;
-    case CloseQuestion::Choice::Stay:
-        break;
-    }
-    return false;
+    loopPace_ = new LoopPace(*this, *display_, Timer(), icon_);
 }

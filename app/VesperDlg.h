@@ -34,6 +34,7 @@ struct AppContext;
 class LoginStart;
 class LoopPace;
 class TriggerRow;
+class TrayBinding;
 
 // Control ids of the main window's template.
 enum MainWindowControl {
@@ -93,7 +94,6 @@ public:
 
     int CurrentPage() const;
     bool IsLoopRunning() const;
-    const FiringPlan& Plan() const;
 
     // Everything the window has told the user went wrong, empty when
     // nothing did.
@@ -128,14 +128,10 @@ private:
     void WireBackgroundRunning();
     // Where the user left the window: put back at start and after a trip
     // to the notification area, kept in config.ini when it moves.
-    // Closing while the timer runs: false when the window is to stay.
-    bool ConfirmClose();
 
     void OnInitDialog();
-    void ReportSettingsProblems();
     bool HandleKey(int key);
     void BuildTabs();
-    void FillActionList();
 
     // The choices as they are now, on the controls.
     void ShowChoices();
@@ -197,6 +193,7 @@ private:
     LoginStart* loginStart_ = nullptr;
     LoopPace* loopPace_ = nullptr;
     TriggerRow* triggerRow_ = nullptr;
+    TrayBinding* tray_ = nullptr;
     QLabel* preview_ = nullptr;
     TimerStatus shownStatus_;
     // A countdown's end and the next moment's day move with the clock:

@@ -26,28 +26,7 @@ const char* const ActionWords[] = {"poweroff", "restart", "logoff", "hibernate",
 // they are written as escapes, which also shows the user what was typed.
 QString Shown(const QString& text)
 {
-    QString shown;
-    for (const QChar c : text) {
-        if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format) {
-            shown += c;
-            continue;
-        }
-        switch (c.unicode()) {
-        case u'\n':
-            shown += QStringLiteral("\\n");
-            break;
-        case u'\r':
-            shown += QStringLiteral("\\r");
-            break;
-        case u'\t':
-            shown += QStringLiteral("\\t");
-            break;
-        default:
-            shown += c.unicode() < 0x100 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                                         : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            break;
-        }
-    }
+    QString shown = CommandLine::Escaped(text);
     if (shown.size() > 60)
         shown = shown.left(60) + QStringLiteral("…");
     return shown;
@@ -82,13 +61,38 @@ QString Both(const QString& chinese, const QString& english)
     return chinese + QStringLiteral(" / ") + english;
 }
 
+QString Escaped(const QString& text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format) {
+            shown += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'\n':
+            shown += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            shown += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            shown += QStringLiteral("\\t");
+            break;
+        default:
+            shown += c.unicode() < 0x100 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                         : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            break;
+        }
+    }
+    return shown;
+}
+
 QString Line(const QString& message)
 {
-    QString line = QStringLiteral("vesper: ") + message;
-    // Whatever the message carries, it stays one line.
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return line;
+    // Whatever the message carries (a name from a file, a path), it stays
+    // one line and never drives the terminal.
+    return QStringLiteral("vesper: ") + Escaped(message);
 }
 
 QString WithHelpHint(const QString& message)
@@ -401,9 +405,9 @@ QString Usage()
         "  --after-network-idle MINUTES  网络流量在这么多分钟内低于 NetworkIdleKBps（config.ini）后执行\n"
         "                       after the network traffic has stayed below NetworkIdleKBps (config.ini)\n"
         "                       for this many minutes\n"
-        "  --after-cpu-idle MINUTES  CPU 占用在这么多分钟内不超过 CpuIdlePercent（config.ini）后执行\n"
-        "                       after processor use has stayed at most CpuIdlePercent (config.ini) for\n"
-        "                       this many minutes\n"
+        "  --after-cpu-idle MINUTES  CPU 占用在这么多分钟内不超过单核的 CpuIdlePercent%（config.ini）后执行\n"
+        "                       after processor use has stayed at most CpuIdlePercent (config.ini) per\n"
+        "                       cent of one core for this many minutes\n"
 #ifdef _WIN32
         "  --after-playback MINUTES  Windows 上不可用：这个版本无法得知媒体播放器是否在播放\n"
         "                       not available on Windows: this build cannot tell whether media plays\n"

@@ -85,8 +85,11 @@ std::optional<int> FindAction(const QString& text, const std::vector<ActionRow>&
 // A message in both languages of the program, Chinese first.
 QString Both(const QString& chinese, const QString& english);
 
+// Text from outside (a file, another process) fit for a terminal: control
+// characters written as escapes (\n, \x1b), the rest as it is.
+QString Escaped(const QString& text);
 // Prefixes a message with the program's name, as every line Vesper writes
-// to the terminal is.
+// to the terminal is, its control characters escaped.
 QString Line(const QString& message);
 // A wrong request's message with the pointer to --help, on the same line.
 QString WithHelpHint(const QString& message);

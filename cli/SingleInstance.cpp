@@ -105,7 +105,14 @@ SingleInstance::SingleInstance(const QString& serverName, const QString& folder,
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // The socket goes first: once the lock is let go, the next instance may
+    // put its own socket at the same place, and closing ours then would
+    // remove theirs.
+    server_.reset();
+    lock_.reset();
+}
 
 QString SingleInstance::ServerNameFor(const QString& folder)
 {
@@ -241,11 +248,15 @@ SingleInstance::Claim SingleInstance::ClaimFor(const QStringList& arguments, Ans
             lock_.reset();
             break;
         case platform::InstanceLock::Result::Failed:
-            // The socket alone must then do.
+            // Without the lock nothing tells this start from a second one,
+            // and two timers would fire twice: better none than that.
             lock_.reset();
-            Log(Both(QStringLiteral("无法锁定程序文件夹"), QStringLiteral("cannot lock the program's folder")) + QStringLiteral(": ")
-                + QString::fromStdString(error));
-            break;
+            answer = {ExitFailed,
+                      Both(QStringLiteral("无法确认是否已有 Vesper 在运行，没有启动"),
+                           QStringLiteral("cannot tell whether Vesper already runs, so nothing was started"))
+                          + QStringLiteral(": ") + QString::fromStdString(error),
+                      QString()};
+            return Claim::Unavailable;
         }
     }
 

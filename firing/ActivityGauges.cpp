@@ -5,6 +5,8 @@
 #include "platform/NetworkTraffic.h"
 #include "platform/ProcessorUsage.h"
 
+#include <algorithm>
+
 QString CpuGauge::Unavailable()
 {
     return usage_ && usage_->read() ? QString() : NoCpuSourceText();
@@ -24,14 +26,16 @@ std::optional<double> CpuGauge::Read(std::int64_t)
     total_ = times->total;
     if (!had)
         return std::nullopt;
-    return 100.0 * static_cast<double>(busy) / static_cast<double>(total);
+    // In shares of one core: one job keeping one core busy is busy
+    // however many cores the computer has.
+    return 100.0 * static_cast<double>(busy) * std::max(1u, times->cores) / static_cast<double>(total);
 }
 
-QString NetworkGauge::Unavailable()
+QString NetworkGauge::UnavailableFor(const QString& name) const
 {
-    if (traffic_ && traffic_->bytes(interface_))
+    if (traffic_ && traffic_->bytes(name.toStdString()))
         return {};
-    return NoNetworkSourceText(QString::fromStdString(interface_));
+    return NoNetworkSourceText(name);
 }
 
 std::optional<double> NetworkGauge::Read(std::int64_t nowMs)

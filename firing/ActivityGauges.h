@@ -29,7 +29,8 @@ public:
     virtual std::optional<double> Read(std::int64_t nowMs) = 0;
 };
 
-// The share of processor time spent working, in percent of every core.
+// The processor's work, in percent of one core: 100 is one core kept
+// busy, 200 two of them, on any number of cores.
 class CpuGauge final : public ActivityGauge {
 public:
     explicit CpuGauge(platform::ProcessorUsage* usage) : usage_(usage) {}
@@ -49,7 +50,9 @@ public:
     explicit NetworkGauge(platform::NetworkTraffic* traffic) : traffic_(traffic) {}
     // Empty: every interface but loopback.
     void SetInterface(const QString& name) { interface_ = name.toStdString(); }
-    QString Unavailable() override;
+    QString Unavailable() override { return UnavailableFor(QString::fromStdString(interface_)); }
+    // The same for another interface, the counted one left as it is.
+    QString UnavailableFor(const QString& name) const;
     void Begin() override { known_ = false; }
     std::optional<double> Read(std::int64_t nowMs) override;
 

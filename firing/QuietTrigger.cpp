@@ -55,13 +55,19 @@ TriggerDecision QuietTrigger::OnTick()
     if (!armed_)
         return {};
     const std::int64_t now = clock_.sinceBootMs();
-    // Quiet up to the last look, and its moment long past: the computer
-    // slept (or the program stalled) through it. What the counters say
-    // about the gap does not matter then.
-    if (quietSince_ != None && now - (quietSince_ + limitMs_) > LateLimitMs) {
-        const std::int64_t late = now - (quietSince_ + limitMs_);
-        Disarm();
-        return {Step::Missed, 0, late};
+    if (now - lastSample_ > GapMs) {
+        // The computer slept or the program stalled: what the counters say
+        // about the gap is no evidence of quiet (a download cut off by the
+        // sleep goes on after it). The quiet time starts again from here.
+        lastSample_ = now;
+        gauge_.Read(now);
+        quietSince_ = None;
+        level_.reset();
+        if (warningOpen_) {
+            warningOpen_ = false;
+            return {Step::WarningClose, 0};
+        }
+        return {};
     }
     if (now - lastSample_ >= SampleMs) {
         const std::int64_t from = lastSample_;

@@ -17,8 +17,8 @@
 // armed, and never otherwise; a reading above the threshold (or one
 // that cannot be told) starts the time again, and closes the warning if it
 // is open. The warning opens ahead of the end of the quiet time, as for
-// the other triggers; an action that came due more than LateLimitMs ago
-// (the computer slept, the program stalled) is not carried out.
+// the other triggers. A gap between looks (the computer slept, the program
+// stalled) is no evidence of quiet: the quiet time starts again after it.
 class QuietTrigger final : public ArmedTrigger {
 public:
     static constexpr int MinMinutes = 1;
@@ -26,6 +26,8 @@ public:
     static constexpr int MaxWarnSeconds = 3600;
     static constexpr std::int64_t SampleMs = 1000;
     static constexpr std::int64_t LateLimitMs = 60000;
+    // Looks further apart than this leave a gap that counts as no reading.
+    static constexpr std::int64_t GapMs = 5000;
 
     // What the title says is awaited: the minutes, the threshold and the
     // last reading (nothing before the first).

@@ -30,7 +30,7 @@ bool PreviewFollowsClock(TimerChoices::Kind kind)
 }
 
 StartPreview PreviewStart(const TimerChoices& choices, const FiringPlan& plan, const QString& action,
-                          bool postponedOfKind, const std::function<QString()>& idleUnavailable)
+                          bool postponedOfKind, const std::function<QString(TimerChoices::Kind)>& unavailable)
 {
     StartPreview preview;
     preview.kind = choices.Effective();
@@ -78,6 +78,17 @@ StartPreview PreviewStart(const TimerChoices& choices, const FiringPlan& plan, c
             preview.why = tr("请先选择程序或输入进程号");
             return preview;
         }
+    }
+    // Start asks the same: what it would refuse, the line says first.
+    if (unavailable) {
+        const QString why = unavailable(preview.kind);
+        if (!why.isEmpty()) {
+            preview.why = why;
+            return preview;
+        }
+    }
+    if (preview.kind == TimerChoices::Kind::AfterExit) {
+        const QString target = choices.Program().trimmed();
         preview.outcome = StartPreview::Outcome::Awaits;
         preview.awaited = IsPid(target) ? tr("进程 %1 结束后").arg(target) : tr("%1 结束后").arg(target);
         return preview;
@@ -95,7 +106,7 @@ StartPreview PreviewStart(const TimerChoices& choices, const FiringPlan& plan, c
     case TimerChoices::Kind::AfterCpuIdle:
         preview.outcome = StartPreview::Outcome::Awaits;
         preview.awaited =
-            tr("CPU 占用不超过 %1% 持续 %2 分钟后").arg(choices.CpuIdlePercent()).arg(choices.CpuIdleMinutes());
+            tr("CPU 占用不超过单核的 %1% 持续 %2 分钟后").arg(choices.CpuIdlePercent()).arg(choices.CpuIdleMinutes());
         return preview;
     case TimerChoices::Kind::AfterPlayback:
         preview.outcome = StartPreview::Outcome::Awaits;
@@ -103,13 +114,6 @@ StartPreview PreviewStart(const TimerChoices& choices, const FiringPlan& plan, c
         return preview;
     default:
         break;
-    }
-    if (idleUnavailable) {
-        const QString why = idleUnavailable();
-        if (!why.isEmpty()) {
-            preview.why = tr("这个桌面不提供无操作的时间");
-            return preview;
-        }
     }
     preview.outcome = StartPreview::Outcome::Awaits;
     preview.awaited = tr("无操作 %1 分钟后").arg(choices.IdleMinutes());
@@ -119,8 +123,7 @@ StartPreview PreviewStart(const TimerChoices& choices, const FiringPlan& plan, c
 StartPreview PreviewStart(TimerModel& timer)
 {
     const TimerStatus status = timer.Status();
-    return PreviewStart(timer.Choices(), timer.Plan(), status.action, status.postponed,
-                        [&timer] { return timer.IdleUnavailable(); });
+    return timer.Preview(status.action, status.postponed);
 }
 
 QString StartPreviewText(const StartPreview& preview, const platform::SystemTime& today)

@@ -34,11 +34,10 @@ struct StartPreview {
 
 // `action` is the name of the chosen action; `postponedOfKind` whether the
 // timer holds a put-off action that Start of this kind brings back;
-// `idleUnavailable` says why this desktop gives no idle time, or nothing,
-// and is asked only when a time without input is chosen (it may ask the
-// desktop).
+// `unavailable` says why Start would refuse a trigger of a kind (the check
+// Start itself makes), or nothing, and is asked only for a trigger.
 StartPreview PreviewStart(const TimerChoices& choices, const FiringPlan& plan, const QString& action,
-                          bool postponedOfKind, const std::function<QString()>& idleUnavailable);
+                          bool postponedOfKind, const std::function<QString(TimerChoices::Kind)>& unavailable);
 
 // The same, asked of the timer every face shares while it is stopped.
 StartPreview PreviewStart(TimerModel& timer);

@@ -182,52 +182,6 @@ int TimerChoices::ReadWhole(const char* key, int defaultValue, int low, int high
     return defaultValue;
 }
 
-void TimerChoices::SetWhole(const char* key, int value, int low, int high, int& member, Field field)
-{
-    value = std::clamp(value, low, high);
-    Write(key, std::to_string(value));
-    if (member == value)
-        return;
-    member = value;
-    Changed(field);
-}
-
-void TimerChoices::SetNetworkIdleMinutes(int minutes)
-{
-    SetWhole("NetworkIdleMinutes", minutes, MinIdleMinutes, MaxIdleMinutes, networkIdleMinutes_, Field::NetworkIdle);
-}
-
-void TimerChoices::SetNetworkIdleKBps(int kbps)
-{
-    SetWhole("NetworkIdleKBps", kbps, MinNetworkIdleKBps, MaxNetworkIdleKBps, networkIdleKBps_, Field::NetworkIdle);
-}
-
-void TimerChoices::SetNetworkIdleInterface(const QString& name)
-{
-    const QString trimmed = name.trimmed().left(MaxInterfaceLength);
-    Write("NetworkIdleInterface", trimmed.toStdString());
-    if (networkIdleInterface_ == trimmed)
-        return;
-    networkIdleInterface_ = trimmed;
-    Changed(Field::NetworkIdle);
-}
-
-void TimerChoices::SetCpuIdleMinutes(int minutes)
-{
-    SetWhole("CpuIdleMinutes", minutes, MinIdleMinutes, MaxIdleMinutes, cpuIdleMinutes_, Field::CpuIdle);
-}
-
-void TimerChoices::SetCpuIdlePercent(int percent)
-{
-    SetWhole("CpuIdlePercent", percent, MinCpuIdlePercent, MaxCpuIdlePercent, cpuIdlePercent_, Field::CpuIdle);
-}
-
-void TimerChoices::SetPlaybackIdleMinutes(int minutes)
-{
-    SetWhole("PlaybackIdleMinutes", minutes, MinIdleMinutes, MaxIdleMinutes, playbackIdleMinutes_,
-             Field::PlaybackIdle);
-}
-
 long long TimerChoices::ResolveAction(const std::vector<ActionRow>& rows)
 {
     actionUnknown_ = false;
@@ -262,21 +216,164 @@ long long TimerChoices::ResolveAction(const std::vector<ActionRow>& rows)
     return actionId_;
 }
 
-void TimerChoices::Write(const char* key, const std::string& value)
+TimerChoices::Fields TimerChoices::Change::Given() const
 {
-    settings_.WriteText(Section, key, value.c_str());
-    if (writeCheck_)
-        writeCheck_(settings_);
+    Fields given;
+    const auto note = [&given](bool has, Field field) {
+        if (has)
+            given |= field;
+    };
+    note(countdown.has_value(), Field::Countdown);
+    note(trigger.has_value(), Field::Trigger);
+    note(timeOfDay.has_value(), Field::TimeOfDay);
+    note(countdownLength.has_value(), Field::CountdownLength);
+    note(page.has_value(), Field::Page);
+    note(action.has_value(), Field::Action);
+    note(force.has_value(), Field::Force);
+    note(program.has_value(), Field::Program);
+    note(idleMinutes.has_value(), Field::IdleMinutes);
+    note(networkIdleMinutes || networkIdleKBps || networkIdleInterface, Field::NetworkIdle);
+    note(cpuIdleMinutes || cpuIdlePercent, Field::CpuIdle);
+    note(playbackIdleMinutes.has_value(), Field::PlaybackIdle);
+    return given;
 }
 
-void TimerChoices::WriteTime(const char* key, Hms time)
+namespace {
+
+TimerChoices::Hms inDay(TimerChoices::Hms t)
 {
-    const std::string base(key);
-    settings_.WriteNumber(Section, (base + "H").c_str(), time.hours, 10);
-    settings_.WriteNumber(Section, (base + "M").c_str(), time.minutes, 10);
-    settings_.WriteNumber(Section, (base + "S").c_str(), time.seconds, 10);
+    return {std::clamp(t.hours, 0, 23), std::clamp(t.minutes, 0, 59), std::clamp(t.seconds, 0, 59)};
+}
+
+template <class T> bool assign(T& member, const T& value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+}  // namespace
+
+TimerChoices::Fields TimerChoices::Assign(const Change& c)
+{
+    Fields changed;
+    const auto set = [&changed](auto& member, const auto& value, Field field) {
+        if (assign(member, value))
+            changed |= field;
+    };
+    if (c.countdown)
+        set(countdown_, *c.countdown, Field::Countdown);
+    if (c.trigger)
+        set(trigger_, *c.trigger, Field::Trigger);
+    if (c.timeOfDay)
+        set(timeOfDay_, inDay(*c.timeOfDay), Field::TimeOfDay);
+    if (c.countdownLength)
+        set(countdownLength_, inDay(*c.countdownLength), Field::CountdownLength);
+    if (c.page)
+        set(page_, *c.page, Field::Page);
+    if (c.action) {
+        actionUnknown_ = false;
+        set(actionId_, c.action->first, Field::Action);
+    }
+    if (c.force)
+        set(force_, *c.force, Field::Force);
+    if (c.program)
+        set(program_, c.program->trimmed().left(MaxProgramLength), Field::Program);
+    if (c.idleMinutes)
+        set(idleMinutes_, std::clamp(*c.idleMinutes, MinIdleMinutes, MaxIdleMinutes), Field::IdleMinutes);
+    if (c.networkIdleMinutes)
+        set(networkIdleMinutes_, std::clamp(*c.networkIdleMinutes, MinIdleMinutes, MaxIdleMinutes),
+            Field::NetworkIdle);
+    if (c.networkIdleKBps)
+        set(networkIdleKBps_, std::clamp(*c.networkIdleKBps, MinNetworkIdleKBps, MaxNetworkIdleKBps),
+            Field::NetworkIdle);
+    if (c.networkIdleInterface)
+        set(networkIdleInterface_, c.networkIdleInterface->trimmed().left(MaxInterfaceLength), Field::NetworkIdle);
+    if (c.cpuIdleMinutes)
+        set(cpuIdleMinutes_, std::clamp(*c.cpuIdleMinutes, MinIdleMinutes, MaxIdleMinutes), Field::CpuIdle);
+    if (c.cpuIdlePercent)
+        set(cpuIdlePercent_, std::clamp(*c.cpuIdlePercent, MinCpuIdlePercent, MaxCpuIdlePercent), Field::CpuIdle);
+    if (c.playbackIdleMinutes)
+        set(playbackIdleMinutes_, std::clamp(*c.playbackIdleMinutes, MinIdleMinutes, MaxIdleMinutes),
+            Field::PlaybackIdle);
+    return changed;
+}
+
+TimerChoices TimerChoices::With(const Change& change) const
+{
+    TimerChoices after(*this);
+    after.listeners_.clear();
+    after.writeCheck_ = nullptr;
+    after.Assign(change);
+    return after;
+}
+
+bool TimerChoices::Apply(const Change& change, QString* why)
+{
+    return Store(change, why, false);
+}
+
+bool TimerChoices::Store(const Change& change, QString* why, bool keepUnstored)
+{
+    // The values as they will be stored, brought into range first.
+    const TimerChoices after = With(change);
+    std::vector<std::pair<std::string, std::string>> values;
+    const auto add = [&values](const char* key, const std::string& value) { values.emplace_back(key, value); };
+    const auto addTime = [&add](const std::string& base, Hms t) {
+        add((base + "H").c_str(), std::to_string(t.hours));
+        add((base + "M").c_str(), std::to_string(t.minutes));
+        add((base + "S").c_str(), std::to_string(t.seconds));
+    };
+    if (change.countdown)
+        add("isCountdown", after.countdown_ ? "1" : "0");
+    if (change.trigger)
+        add("Trigger", TriggerKey(after.trigger_));
+    if (change.timeOfDay)
+        addTime("AutoShutdownTime", after.timeOfDay_);
+    if (change.countdownLength)
+        addTime("CountdownTime", after.countdownLength_);
+    if (change.page)
+        add("TABSel", std::to_string(after.page_));
+    if (change.action) {
+        add("CurrentAction", std::to_string(change.action->second));
+        add("CurrentActionId", std::to_string(after.actionId_));
+    }
+    if (change.force)
+        add("IsForceClose", after.force_ ? "1" : "0");
+    if (change.program)
+        add("AfterExitTarget", after.program_.toStdString());
+    if (change.idleMinutes)
+        add("AfterIdleMinutes", std::to_string(after.idleMinutes_));
+    if (change.networkIdleMinutes)
+        add("NetworkIdleMinutes", std::to_string(after.networkIdleMinutes_));
+    if (change.networkIdleKBps)
+        add("NetworkIdleKBps", std::to_string(after.networkIdleKBps_));
+    if (change.networkIdleInterface)
+        add("NetworkIdleInterface", after.networkIdleInterface_.toStdString());
+    if (change.cpuIdleMinutes)
+        add("CpuIdleMinutes", std::to_string(after.cpuIdleMinutes_));
+    if (change.cpuIdlePercent)
+        add("CpuIdlePercent", std::to_string(after.cpuIdlePercent_));
+    if (change.playbackIdleMinutes)
+        add("PlaybackIdleMinutes", std::to_string(after.playbackIdleMinutes_));
+
+    const bool stored = settings_.WriteTexts(Section, values);
     if (writeCheck_)
         writeCheck_(settings_);
+    if (!stored) {
+        if (why)
+            *why = QString::fromStdString(settings_.LastWriteFailure());
+        if (!keepUnstored)
+            return false;
+    }
+    const Fields changed = Assign(change);
+    for (const Field field : {Field::Countdown, Field::Trigger, Field::TimeOfDay, Field::CountdownLength, Field::Page,
+                              Field::Action, Field::Force, Field::Program, Field::IdleMinutes, Field::NetworkIdle,
+                              Field::CpuIdle, Field::PlaybackIdle})
+        if (changed.Has(field))
+            Changed(field);
+    return stored;
 }
 
 void TimerChoices::Changed(Field field)
@@ -287,87 +384,35 @@ void TimerChoices::Changed(Field field)
         listener(field);
 }
 
-void TimerChoices::SetCountdown(bool countdown)
+namespace {
+
+template <class T> TimerChoices::Change only_(std::optional<T> TimerChoices::Change::*member, T value)
 {
-    Write("isCountdown", countdown ? "1" : "0");
-    if (countdown_ == countdown)
-        return;
-    countdown_ = countdown;
-    Changed(Field::Countdown);
+    TimerChoices::Change change;
+    change.*member = std::move(value);
+    return change;
 }
 
-void TimerChoices::SetTrigger(Trigger trigger)
-{
-    Write("Trigger", TriggerKey(trigger));
-    if (trigger_ == trigger)
-        return;
-    trigger_ = trigger;
-    Changed(Field::Trigger);
-}
+}  // namespace
 
-void TimerChoices::SetTimeOfDay(Hms time)
-{
-    WriteTime("AutoShutdownTime", time);
-    if (timeOfDay_ == time)
-        return;
-    timeOfDay_ = time;
-    Changed(Field::TimeOfDay);
-}
-
-void TimerChoices::SetCountdownLength(Hms length)
-{
-    WriteTime("CountdownTime", length);
-    if (countdownLength_ == length)
-        return;
-    countdownLength_ = length;
-    Changed(Field::CountdownLength);
-}
-
-void TimerChoices::SetPage(int page)
-{
-    Write("TABSel", std::to_string(page));
-    if (page_ == page)
-        return;
-    page_ = page;
-    Changed(Field::Page);
-}
-
+void TimerChoices::SetCountdown(bool countdown) { Edit(only_(&Change::countdown, countdown)); }
+void TimerChoices::SetTrigger(Trigger trigger) { Edit(only_(&Change::trigger, trigger)); }
+void TimerChoices::SetTimeOfDay(Hms time) { Edit(only_(&Change::timeOfDay, time)); }
+void TimerChoices::SetCountdownLength(Hms length) { Edit(only_(&Change::countdownLength, length)); }
+void TimerChoices::SetPage(int page) { Edit(only_(&Change::page, page)); }
 void TimerChoices::SetAction(long long id, int position)
 {
-    settings_.WriteText(Section, "CurrentAction", std::to_string(position).c_str());
-    Write("CurrentActionId", std::to_string(id));
-    actionUnknown_ = false;
-    if (actionId_ == id)
-        return;
-    actionId_ = id;
-    Changed(Field::Action);
+    Edit(only_(&Change::action, std::make_pair(id, position)));
 }
-
-void TimerChoices::SetForce(bool force)
+void TimerChoices::SetForce(bool force) { Edit(only_(&Change::force, force)); }
+void TimerChoices::SetProgram(const QString& program) { Edit(only_(&Change::program, program)); }
+void TimerChoices::SetIdleMinutes(int minutes) { Edit(only_(&Change::idleMinutes, minutes)); }
+void TimerChoices::SetNetworkIdleMinutes(int minutes) { Edit(only_(&Change::networkIdleMinutes, minutes)); }
+void TimerChoices::SetNetworkIdleKBps(int kbps) { Edit(only_(&Change::networkIdleKBps, kbps)); }
+void TimerChoices::SetNetworkIdleInterface(const QString& name)
 {
-    Write("IsForceClose", force ? "1" : "0");
-    if (force_ == force)
-        return;
-    force_ = force;
-    Changed(Field::Force);
+    Edit(only_(&Change::networkIdleInterface, name));
 }
-
-void TimerChoices::SetProgram(const QString& program)
-{
-    const QString trimmed = program.trimmed().left(MaxProgramLength);
-    Write("AfterExitTarget", trimmed.toStdString());
-    if (program_ == trimmed)
-        return;
-    program_ = trimmed;
-    Changed(Field::Program);
-}
-
-void TimerChoices::SetIdleMinutes(int minutes)
-{
-    minutes = std::clamp(minutes, MinIdleMinutes, MaxIdleMinutes);
-    Write("AfterIdleMinutes", std::to_string(minutes));
-    if (idleMinutes_ == minutes)
-        return;
-    idleMinutes_ = minutes;
-    Changed(Field::IdleMinutes);
-}
+void TimerChoices::SetCpuIdleMinutes(int minutes) { Edit(only_(&Change::cpuIdleMinutes, minutes)); }
+void TimerChoices::SetCpuIdlePercent(int percent) { Edit(only_(&Change::cpuIdlePercent, percent)); }
+void TimerChoices::SetPlaybackIdleMinutes(int minutes) { Edit(only_(&Change::playbackIdleMinutes, minutes)); }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,50 @@ public:
         long long TotalSeconds() const { return hours * 3600LL + minutes * 60LL + seconds; }
     };
 
+    // A set of fields, one bit each.
+    class Fields {
+    public:
+        Fields() = default;
+        Fields(Field field) : bits_(Bit(field)) {}
+        Fields& operator|=(Fields o)
+        {
+            bits_ |= o.bits_;
+            return *this;
+        }
+        bool Has(Field field) const { return (bits_ & Bit(field)) != 0; }
+        bool Empty() const { return bits_ == 0; }
+        bool operator==(const Fields& o) const { return bits_ == o.bits_; }
+
+    private:
+        static unsigned Bit(Field field) { return 1u << static_cast<unsigned>(field); }
+        unsigned bits_ = 0;
+    };
+
+    // Choices made together: every one given is stored in one write and
+    // heard of only after all of them have their new values, so nobody
+    // sees (or arms) a mix of old and new.
+    struct Change {
+        std::optional<bool> countdown;
+        std::optional<Trigger> trigger;
+        std::optional<Hms> timeOfDay;
+        std::optional<Hms> countdownLength;
+        std::optional<int> page;
+        // The row id and its place in the list.
+        std::optional<std::pair<long long, int>> action;
+        std::optional<bool> force;
+        std::optional<QString> program;
+        std::optional<int> idleMinutes;
+        std::optional<int> networkIdleMinutes;
+        std::optional<int> networkIdleKBps;
+        std::optional<QString> networkIdleInterface;
+        std::optional<int> cpuIdleMinutes;
+        std::optional<int> cpuIdlePercent;
+        std::optional<int> playbackIdleMinutes;
+
+        // The fields this change gives a value, changed or not.
+        Fields Given() const;
+    };
+
     static constexpr int DefaultIdleMinutes = 30;
     static constexpr int MinIdleMinutes = 1;
     static constexpr int MaxIdleMinutes = 1440;
@@ -57,7 +102,8 @@ public:
     static constexpr int MaxNetworkIdleKBps = 1000000;
     static constexpr int DefaultCpuIdlePercent = 10;
     static constexpr int MinCpuIdlePercent = 1;
-    static constexpr int MaxCpuIdlePercent = 100;
+    // In shares of one core: more than 100 lets several busy cores count as quiet.
+    static constexpr int MaxCpuIdlePercent = 6400;
     static constexpr int MaxInterfaceLength = 256;
 
     explicit TimerChoices(CIni& settings);
@@ -91,6 +137,14 @@ public:
     int CpuIdlePercent() const { return cpuIdlePercent_; }
     int PlaybackIdleMinutes() const { return playbackIdleMinutes_; }
     int WarnSeconds() const { return warnSeconds_; }
+
+    // Stores every value of the change in one write, then tells the
+    // listeners of each field whose value changed. False, with the reason,
+    // when nothing could be stored: then nothing has changed either.
+    bool Apply(const Change& change, QString* why = nullptr);
+    // What the choices would be after the change, stored nowhere and heard
+    // by nobody: for checking a request before it is committed.
+    TimerChoices With(const Change& change) const;
 
     // Each stores at once, and tells the listeners when the value changed.
     void SetCountdown(bool countdown);
@@ -126,13 +180,17 @@ public:
     CIni& Settings() const { return settings_; }
 
 private:
-    void Write(const char* key, const std::string& value);
+    // The values only, brought into range as the setters bring them.
+    Fields Assign(const Change& change);
+    // A setter's edit: the window's control shows the new value whatever
+    // the disk says, so the value is kept for this run even where it could
+    // not be stored (the write check tells the user).
+    void Edit(const Change& change) { Store(change, nullptr, true); }
+    bool Store(const Change& change, QString* why, bool keepUnstored);
     void Changed(Field field);
     Hms ReadTime(const char* key, Hms defaults);
     // A whole number in [low, high], or the default and a line in Problems().
     int ReadWhole(const char* key, int defaultValue, int low, int high, const QString& what);
-    void SetWhole(const char* key, int value, int low, int high, int& member, Field field);
-    void WriteTime(const char* key, Hms time);
 
     CIni& settings_;
     bool countdown_ = false;

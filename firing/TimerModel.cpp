@@ -1,6 +1,6 @@
 #include "firing/TimerModel.h"
 
-#include "firing/ActionRunner.h"
+#include "firing/ChangeRule.h"
 #include "firing/FiringTexts.h"
 #include "firing/PowerDispatch.h"
 #include "firing/ScheduleArming.h"
@@ -42,222 +42,191 @@ TimerModel::TimerModel(TimerChoices& choices, ActionList& actions, FiringPlan::S
       clock_(services.clock ? *services.clock : platform::localClock()),
       scheduledOn_(std::move(scheduledOn)),
       plan_(clock_, FiringPlan::ScheduleAnswer([this](const platform::SystemTime& day) { return scheduledOn_(day); })),
-      exit_(*services.watcher, *services.processes, clock_),
-      idle_(*services.idle, clock_),
-      networkGauge_(services.network),
-      cpuGauge_(services.processor),
-      playbackGauge_(services.playback),
-      network_(networkGauge_, clock_,
-               [this](int minutes, double kbps, std::optional<double> level) {
-                   return NetworkAwaitedText(minutes, kbps, choices_.NetworkIdleInterface(), level);
-               }),
-      cpu_(cpuGauge_, clock_, CpuAwaitedText),
-      playback_(playbackGauge_, clock_,
-                [](int minutes, double, std::optional<double> level) { return PlaybackAwaitedText(minutes, level); })
+      triggers_({services.watcher, services.processes, services.idle, services.network, services.processor,
+                 services.playback},
+                clock_),
+      action_(actions, *services.power, *services.launcher, services.actionsInBackground)
 {
-    runner_ = new ActionRunner(*services_.power, *services_.launcher, services_.actionsInBackground, this);
-    connect(runner_, &ActionRunner::finished, this, &TimerModel::OnActionFinished);
+    connect(&action_, &ArmedAction::notice, this, &TimerModel::notice);
 
     loop_.setTimerType(Qt::PreciseTimer);
     loop_.setInterval(LoopIntervalMs);
     connect(&loop_, &QTimer::timeout, this, &TimerModel::Tick);
 
-    plan_.SetWarnQuestion([this] { return armed_.warns; });
+    plan_.SetWarnQuestion([this] { return action_.Warns(); });
     // Both report on the user-interface thread: look at once.
-    network_.SetHappenedWords(NetworkIdleHappenedText);
-    cpu_.SetHappenedWords(CpuIdleHappenedText);
-    playback_.SetHappenedWords(PlaybackEndedHappenedText);
-    exit_.SetOnChange([this] { TriggerTick(); });
-    idle_.SetOnChange([this] { TriggerTick(); });
+    triggers_.SetOnChange([this] { TriggerTick(); });
     choices_.Listen([this](TimerChoices::Field field) { OnChoiceChanged(field); });
 }
 
 TimerModel::~TimerModel() = default;
 
+QString TimerModel::Unavailable(TimerChoices::Kind kind)
+{
+    return triggers_.Unavailable(kind, choices_);
+}
+
+StartPreview TimerModel::Preview(const QString& action, bool postponedOfKind)
+{
+    return PreviewStart(choices_, plan_, action, postponedOfKind,
+                        [this](TimerChoices::Kind kind) { return Unavailable(kind); });
+}
+
+QString TimerModel::Refusal(const TimerChoices& c)
+{
+    const TimerChoices::Kind kind = c.Effective();
+    if (kind == TimerChoices::Kind::Countdown && c.CountdownLength() == TimerChoices::Hms{0, 0, 0}
+        && !plan_.PostponedAhead())
+        return tr("倒计时为 0:00:00，动作会立即执行，没有开始计时：请设定至少一秒的时长。");
+    return triggers_.Unavailable(kind, c);
+}
+
 void TimerModel::OnChoiceChanged(TimerChoices::Field field)
 {
-    if (field == TimerChoices::Field::Page)
+    // A request hears its fields together once they are all stored.
+    if (committing_)
+        return;
+    AfterChange(field, choices_.Effective(), nullptr);
+}
+
+void TimerModel::AfterChange(TimerChoices::Fields given, TimerChoices::Kind after, Outcome* outcome)
+{
+    if (given.Has(TimerChoices::Field::Page))
         plan_.ScheduleChanged();
-    if (!IsRunning() && (field == TimerChoices::Field::Countdown || field == TimerChoices::Field::Trigger))
-        SetDisplay(QString(), false);
-    if (field == TimerChoices::Field::Force && !IsRunning()) {
+    if (!IsRunning()) {
+        if (given.Has(TimerChoices::Field::Countdown) || given.Has(TimerChoices::Field::Trigger))
+            SetDisplay(QString(), false);
+        // An action put off under the old moment is not the user's plan
+        // under the new one; under another action or force it still is.
+        if (EffectOfChange(given, armedKind_, after) >= ChangeEffect::Replan) {
+            plan_.DropPostponed();
+            postponed_ = false;
+        }
         ReportStatus();
         return;
     }
-    // An action put off under the old setting is not the user's plan under
-    // the new one.
-    plan_.DropPostponed();
-    armed_.postponed = false;
-    // Whatever changes what is armed arms it again with the new value, so
-    // that what every face shows is what will happen. The window locks its
-    // controls while the timer runs; this is for the command line.
-    if (IsRunning() && !restarting_) {
-        restarting_ = true;
-        QString why;
-        if (!Start(&why))
-            emit notice(why);
-        restarting_ = false;
+    QString why;
+    switch (EffectOfChange(given, armedKind_, after)) {
+    case ChangeEffect::None:
+        break;
+    case ChangeEffect::KeepDeadline:
+        TakeAction();
+        break;
+    case ChangeEffect::Replan:
+    case ChangeEffect::Rearm:
+        plan_.DropPostponed();
+        postponed_ = false;
+        if (!ArmKind(after, &why)) {
+            // Checked before it was stored, so only a race gets here (the
+            // program ended in between): nothing waits now.
+            Stop();
+            lastRefusal_ = why;
+            if (outcome) {
+                outcome->done = false;
+                outcome->why = why;
+            } else {
+                emit notice(why);
+            }
+        }
+        break;
     }
     ReportStatus();
 }
 
-bool TimerModel::TriggerArmed() const
+TimerModel::Outcome TimerModel::Commit(const Request& request)
 {
-    for (const ArmedTrigger* trigger : AllTriggers())
-        if (trigger->IsArmed())
-            return true;
-    return false;
-}
-
-bool TimerModel::IsTriggerKind(TimerChoices::Kind kind)
-{
-    return kind != TimerChoices::Kind::Clock && kind != TimerChoices::Kind::Countdown;
-}
-
-QuietTrigger* TimerModel::Quiet(TimerChoices::Kind kind)
-{
-    return const_cast<QuietTrigger*>(static_cast<const TimerModel*>(this)->Quiet(kind));
-}
-
-std::array<const ArmedTrigger*, 5> TimerModel::AllTriggers() const
-{
-    return {&exit_, &idle_, &network_, &cpu_, &playback_};
-}
-
-ArmedTrigger* TimerModel::Trigger(TimerChoices::Kind kind)
-{
-    return const_cast<ArmedTrigger*>(static_cast<const TimerModel*>(this)->Trigger(kind));
-}
-
-const ArmedTrigger* TimerModel::Trigger(TimerChoices::Kind kind) const
-{
-    switch (kind) {
-    case TimerChoices::Kind::AfterExit:
-        return &exit_;
-    case TimerChoices::Kind::AfterIdle:
-        return &idle_;
-    default:
-        return Quiet(kind);
+    Outcome outcome;
+    const TimerChoices::Fields given = request.change.Given();
+    const TimerChoices after = choices_.With(request.change);
+    const TimerChoices::Kind kind = after.Effective();
+    const bool arms = request.loop == Request::Loop::Start
+        ? (!IsRunning() || EffectOfChange(given, armedKind_, kind) >= ChangeEffect::Replan)
+        : request.loop == Request::Loop::Keep && IsRunning()
+              && EffectOfChange(given, armedKind_, kind) >= ChangeEffect::Replan;
+    if (arms) {
+        const QString refusal = Refusal(after);
+        if (!refusal.isEmpty()) {
+            outcome.done = false;
+            outcome.untouched = true;
+            outcome.why = refusal;
+            return outcome;
+        }
     }
-}
-
-const QuietTrigger* TimerModel::Quiet(TimerChoices::Kind kind) const
-{
-    switch (kind) {
-    case TimerChoices::Kind::AfterNetworkIdle:
-        return &network_;
-    case TimerChoices::Kind::AfterCpuIdle:
-        return &cpu_;
-    case TimerChoices::Kind::AfterPlayback:
-        return &playback_;
-    default:
-        return nullptr;
+    committing_ = true;
+    QString why;
+    const bool stored = choices_.Apply(request.change, &why);
+    committing_ = false;
+    if (!stored) {
+        outcome.done = false;
+        outcome.untouched = true;
+        outcome.why = why;
+        return outcome;
     }
-}
-
-QString TimerModel::TriggerUnavailable(TimerChoices::Kind kind)
-{
-    if (kind == TimerChoices::Kind::AfterIdle)
-        return idle_.Unavailable();
-    if (kind == TimerChoices::Kind::AfterNetworkIdle)
-        networkGauge_.SetInterface(choices_.NetworkIdleInterface());
-    if (const QuietTrigger* quiet = Quiet(kind))
-        return quiet->Unavailable();
-    return {};
-}
-
-void TimerModel::DisarmTriggers()
-{
-    for (ArmedTrigger* trigger : std::array<ArmedTrigger*, 5>{&exit_, &idle_, &network_, &cpu_, &playback_})
-        trigger->Disarm();
-}
-
-QString TimerModel::ArmTrigger(TimerChoices::Kind kind)
-{
-    const int lead = choices_.WarnSeconds();
-    switch (kind) {
-    case TimerChoices::Kind::AfterExit:
-        return exit_.Arm(choices_.Program(), lead);
-    case TimerChoices::Kind::AfterIdle:
-        return idle_.Arm(choices_.IdleMinutes(), lead);
-    case TimerChoices::Kind::AfterNetworkIdle:
-        networkGauge_.SetInterface(choices_.NetworkIdleInterface());
-        return network_.Arm(choices_.NetworkIdleMinutes(), choices_.NetworkIdleKBps(), lead);
-    case TimerChoices::Kind::AfterCpuIdle:
-        return cpu_.Arm(choices_.CpuIdleMinutes(), choices_.CpuIdlePercent(), lead);
-    case TimerChoices::Kind::AfterPlayback:
-        // Any player playing is activity; none is quiet.
-        return playback_.Arm(choices_.PlaybackIdleMinutes(), 0.5, lead);
-    default:
-        return {};
+    switch (request.loop) {
+    case Request::Loop::Stop:
+        Stop();
+        AfterChange(given, kind, &outcome);
+        break;
+    case Request::Loop::Start:
+        if (!IsRunning()) {
+            if (given.Has(TimerChoices::Field::Page))
+                plan_.ScheduleChanged();
+            if (!Start(&why)) {
+                outcome.done = false;
+                outcome.why = why;
+            }
+            break;
+        }
+        [[fallthrough]];
+    case Request::Loop::Keep:
+        AfterChange(given, kind, &outcome);
+        break;
     }
-}
-
-TriggerDecision TimerModel::ArmedTriggerTick()
-{
-    ArmedTrigger* armed = Trigger(armed_.kind);
-    return armed ? armed->OnTick() : TriggerDecision{};
-}
-
-std::optional<std::int64_t> TimerModel::TriggerMsLeft() const
-{
-    const ArmedTrigger* armed = Trigger(armed_.kind);
-    return armed ? armed->MsLeft() : std::nullopt;
-}
-
-QString TimerModel::TriggerAwaited() const
-{
-    const ArmedTrigger* armed = Trigger(armed_.kind);
-    return armed ? armed->AwaitedText() : QString();
-}
-
-QString TimerModel::TriggerHappened() const
-{
-    const ArmedTrigger* armed = Trigger(armed_.kind);
-    return armed ? armed->HappenedText() : QString();
+    return outcome;
 }
 
 void TimerModel::TakeAction()
 {
-    armed_.actionId = choices_.ActionId();
-    armed_.force = choices_.Force();
-    armed_.actionName.clear();
-    armed_.warns = false;
-    warned_ = {};
-    if (armed_.actionId < 0)
-        return;
-    ActionRow row;
-    QString error;
-    switch (actions_.Find(armed_.actionId, row, error)) {
-    case ActionList::Lookup::Found:
-        armed_.actionName = row.name;
-        // The rows that do nothing are how a user tries the timer out: no
-        // warning for them.
-        armed_.warns = !(row.id >= FirstIdleAction && row.id <= LastIdleAction);
-        warned_ = {row.name, row.description};
-        break;
-    case ActionList::Lookup::Missing:
-        break;
-    case ActionList::Lookup::Failed:
-        // Still armed: the row is looked up again when the moment comes.
-        armed_.warns = true;
-        emit notice(tr("无法使用数据库 %1").arg(error) + tr("\n无法提前提醒。"));
-        break;
-    }
+    action_.Take(choices_.ActionId(), choices_.Force());
+    const QString happened = warned_.happened;
+    warned_ = {action_.Name(), action_.Description(), happened};
 }
 
 bool TimerModel::Start(QString* why)
 {
     const TimerChoices::Kind kind = choices_.Effective();
-    const bool sameKindPostponed = armed_.postponed && armed_.kind == kind && plan_.HasPostponed();
     lastRefusal_.clear();
     CloseWarning();
-    DisarmTriggers();
+    warned_.happened.clear();
     TakeAction();
-    armed_.kind = kind;
-    armed_.triggerWaiting = false;
+    if (!ArmKind(kind, why)) {
+        // Nothing waits now: whatever ran before stops, as a stop does.
+        if (IsRunning())
+            Stop();
+        ReportStatus();
+        return false;
+    }
+    return true;
+}
 
-    if (IsTriggerKind(kind)) {
+bool TimerModel::ArmKind(TimerChoices::Kind kind, QString* why)
+{
+    const bool sameKindPostponed = postponed_ && armedKind_ == kind && plan_.HasPostponed();
+    const QString refusal = Refusal(choices_);
+    CloseWarning();
+    triggers_.Disarm();
+    armedKind_ = kind;
+    triggerWaiting_ = false;
+    const auto refuse = [&](const QString& text) {
+        lastRefusal_ = text;
+        if (why)
+            *why = text;
+        plan_.Stop();
+        postponed_ = false;
+        return false;
+    };
+
+    if (TriggerSet::IsTriggerKind(kind)) {
         // A trigger's postponed action comes back as the countdown it had
         // become, while it is still ahead.
         QString text;
@@ -265,25 +234,18 @@ bool TimerModel::Start(QString* why)
             text = QString::fromStdString(plan_.Start(true, 0, 0, 0));
             if (!plan_.HasPostponed())
                 plan_.Stop();
+        } else {
+            plan_.Stop();
         }
         if (plan_.IsRunning()) {
-            armed_.postponed = true;
+            postponed_ = true;
             SetDisplay(text, true);
         } else {
-            armed_.postponed = false;
-            plan_.Stop();
-            const QString refusal = ArmTrigger(kind);
-            if (!refusal.isEmpty()) {
-                // Nothing waits now: whatever ran before stops, as a stop does.
-                lastRefusal_ = refusal;
-                if (why)
-                    *why = refusal;
-                if (IsRunning())
-                    Stop();
-                ReportStatus();
-                return false;
-            }
-            armed_.triggerWaiting = true;
+            postponed_ = false;
+            const QString armRefusal = refusal.isEmpty() ? triggers_.Arm(kind, choices_) : refusal;
+            if (!armRefusal.isEmpty())
+                return refuse(armRefusal);
+            triggerWaiting_ = true;
             // The display counts nothing here: the title says what is awaited.
             SetDisplay(QString(), false);
         }
@@ -292,50 +254,37 @@ bool TimerModel::Start(QString* why)
         ScheduleArming::Stopped(choices_.Settings());
         StartLoop();
         // A time without input may already have begun before Start.
-        if (armed_.triggerWaiting)
+        if (triggerWaiting_)
             TriggerTick();
         else
             UpdateWarning();
         ReportStatus();
+        if (IsRunning())
+            emit armed();
         return true;
     }
 
-    const bool countdown = kind == TimerChoices::Kind::Countdown;
-    const TimerChoices::Hms length = choices_.CountdownLength();
     // A countdown of nothing would act within a tick, before anyone could
     // cancel: it is nearly always a slip for a few minutes. An action put
     // off before still comes back as its own countdown.
-    if (countdown && length == TimerChoices::Hms{0, 0, 0} && !plan_.PostponedAhead()) {
-        const QString refusal = tr("倒计时为 0:00:00，动作会立即执行，没有开始计时：请设定至少一秒的时长。");
-        lastRefusal_ = refusal;
-        if (why)
-            *why = refusal;
-        if (IsRunning())
-            Stop();
-        ReportStatus();
-        return false;
-    }
+    if (!refusal.isEmpty())
+        return refuse(refusal);
+    const bool countdown = kind == TimerChoices::Kind::Countdown;
+    const TimerChoices::Hms length = choices_.CountdownLength();
     const TimerChoices::Hms time = choices_.TimeOfDay();
     plan_.SetTimeOfDay(time.hours, time.minutes, time.seconds);
     plan_.SetLeadSeconds(choices_.WarnSeconds());
-    armed_.postponed = plan_.HasPostponed();
     SetDisplay(QString::fromStdString(plan_.Start(countdown, length.hours, length.minutes, length.seconds)), true);
-    armed_.postponed = plan_.HasPostponed();
+    postponed_ = plan_.HasPostponed();
     ScheduleArming::Started(choices_.Settings(), countdown);
-    if (!watchingSleep_ && services_.sleep) {
-        // A moment the computer slept through is looked at the moment it
-        // wakes, not a tick later.
-        watchingSleep_ = true;
-        services_.sleep->watch([this] {
-            if (IsRunning())
-                Tick();
-        });
-    }
+    WatchSleep();
     StartLoop();
     // Less time left than the warning's lead: it opens now.
     UpdateWarning();
     ReportStatus();
-    if (!countdown && !restarting_) {
+    if (IsRunning())
+        emit armed();
+    if (!countdown) {
         const FiringPlan::Upcoming next = plan_.Next();
         if (!next.scheduled && !next.unknown)
             emit notice(UnscheduledText());
@@ -343,10 +292,23 @@ bool TimerModel::Start(QString* why)
     return true;
 }
 
+void TimerModel::WatchSleep()
+{
+    if (watchingSleep_ || !services_.sleep)
+        return;
+    // A moment the computer slept through is looked at the moment it
+    // wakes, not a tick later.
+    watchingSleep_ = true;
+    services_.sleep->watch([this] {
+        if (IsRunning())
+            Tick();
+    });
+}
+
 void TimerModel::Stop()
 {
-    DisarmTriggers();
-    armed_.triggerWaiting = false;
+    triggers_.Disarm();
+    triggerWaiting_ = false;
     plan_.Stop();
     ScheduleArming::Stopped(choices_.Settings());
     CloseWarning();
@@ -359,13 +321,14 @@ void TimerModel::Tick()
     // A tick already queued when the loop stopped finds nothing to do.
     if (!IsRunning())
         return;
-    if (TriggerArmed()) {
+    if (triggers_.IsArmed()) {
         // Every tick is a look: whether the awaited program still runs, and
         // whether a held warning has had its time.
         TriggerTick();
-        return;
+    } else {
+        ClockTick();
     }
-    ClockTick();
+    Pace();
 }
 
 void TimerModel::ClockTick()
@@ -380,25 +343,25 @@ void TimerModel::ClockTick()
         break;
     case FiringPlan::Step::CountdownDone:
         CloseWarning();
-        armed_.postponed = false;
+        postponed_ = false;
         StopLoop();
         Fire(tick.moment, false);
         break;
     case FiringPlan::Step::Fire:
         CloseWarning();
-        armed_.postponed = false;
+        postponed_ = false;
         Fire(tick.moment, true);
         break;
     case FiringPlan::Step::Missed:
         CloseWarning();
-        armed_.postponed = false;
+        postponed_ = false;
         if (countdown) {
             // Stopped as a stop stops it: the user decides what now.
             Stop();
         } else {
             ScheduleArming::Handled(choices_.Settings(), tick.moment);
         }
-        emit missed(MissedActionText(countdown, armed_.actionName, tick.moment, tick.lateMs));
+        emit missed(MissedActionText(countdown, action_.Name(), tick.moment, tick.lateMs));
         break;
     }
     if (IsRunning())
@@ -408,18 +371,18 @@ void TimerModel::ClockTick()
 
 void TimerModel::TriggerTick()
 {
-    if (!IsRunning() || !TriggerArmed())
+    if (!IsRunning() || !triggers_.IsArmed())
         return;
-    const TriggerDecision decision = ArmedTriggerTick();
+    const TriggerDecision decision = triggers_.Tick();
     switch (decision.step) {
     case TriggerDecision::Step::None:
         break;
     case TriggerDecision::Step::WarningOpen:
         // The rows that do nothing get no warning, as with the clock.
-        if (armed_.warns) {
+        if (action_.Warns()) {
             warningOpen_ = true;
-            warned_.happened = TriggerHappened();
-            emit warningChanged({WarningSchedule::Change::Open, decision.secondsLeft}, TriggerAwaited());
+            warned_.happened = triggers_.Happened();
+            emit warningChanged({WarningSchedule::Change::Open, decision.secondsLeft}, triggers_.Awaited());
         }
         break;
     case TriggerDecision::Step::WarningCount:
@@ -436,16 +399,16 @@ void TimerModel::TriggerTick()
         break;
     case TriggerDecision::Step::Fire:
         CloseWarning();
-        armed_.triggerWaiting = false;
+        triggerWaiting_ = false;
         StopLoop();
         Fire(clock_.localTime(), false);
         break;
     case TriggerDecision::Step::Missed:
         CloseWarning();
-        armed_.triggerWaiting = false;
+        triggerWaiting_ = false;
         StopLoop();
         emit missed(TriggerMissedText(
-            armed_.actionName, platform::FromLocalMs(platform::LocalMs(clock_.localTime()) - decision.lateMs),
+            action_.Name(), platform::FromLocalMs(platform::LocalMs(clock_.localTime()) - decision.lateMs),
             decision.lateMs));
         break;
     }
@@ -456,40 +419,14 @@ void TimerModel::Fire(const platform::SystemTime& moment, bool clockMoment)
 {
     if (clockMoment)
         ScheduleArming::Handled(choices_.Settings(), moment);
-    if (armed_.actionId < 0) {
-        emit notice(tr("没有选择动作，未执行任何操作。"));
-        return;
-    }
-    ActionRow row;
-    QString error;
-    switch (actions_.Find(armed_.actionId, row, error)) {
-    case ActionList::Lookup::Found:
-        runner_->Run(row, armed_.force);
-        break;
-    case ActionList::Lookup::Missing:
-        emit notice(tr("动作列表中已没有“%1”，未执行任何操作。").arg(armed_.actionName));
-        break;
-    case ActionList::Lookup::Failed:
-        emit notice(tr("无法使用数据库 %1").arg(error) + tr("\n未执行任何操作。"));
-        break;
-    }
-}
-
-void TimerModel::OnActionFinished(const QString& name, const platform::ActionResult& result)
-{
-    if (result.ok)
-        return;
-    if (result.noAnswer)
-        emit notice(tr("已请求“%1”，但系统没有回答；它可能仍会执行。\n%2").arg(name, QString::fromStdString(result.error)));
-    else
-        emit notice(tr("无法执行“%1”：%2").arg(name, QString::fromStdString(result.error)));
+    action_.CarryOut();
 }
 
 void TimerModel::EndTrigger()
 {
     CloseWarning();
-    DisarmTriggers();
-    armed_.triggerWaiting = false;
+    triggers_.Disarm();
+    triggerWaiting_ = false;
 }
 
 void TimerModel::CarryOutNow()
@@ -498,7 +435,7 @@ void TimerModel::CarryOutNow()
     // the user stopped) is about an action that is no longer coming.
     if (!IsRunning() || !warningOpen_)
         return;
-    if (TriggerArmed()) {
+    if (triggers_.IsArmed()) {
         EndTrigger();
         StopLoop();
         Fire(clock_.localTime(), false);
@@ -509,7 +446,7 @@ void TimerModel::CarryOutNow()
     const FiringPlan::Upcoming next = plan_.Next();
     if (!plan_.CarryOutNow())
         return;
-    armed_.postponed = false;
+    postponed_ = false;
     if (!plan_.IsRunning())
         StopLoop();
     Fire(next.moment, !plan_.IsCountdown() && !next.postponed);
@@ -520,7 +457,7 @@ void TimerModel::Postpone()
 {
     if (!IsRunning() || !warningOpen_)
         return;
-    if (TriggerArmed()) {
+    if (triggers_.IsArmed()) {
         // Ten minutes from the click for every kind: the program has ended,
         // or the user is back, and either way the action is simply later.
         EndTrigger();
@@ -529,7 +466,7 @@ void TimerModel::Postpone()
     } else {
         plan_.Postpone();
     }
-    armed_.postponed = plan_.HasPostponed();
+    postponed_ = plan_.HasPostponed();
     UpdateWarning();
     ReportStatus();
 }
@@ -544,8 +481,8 @@ std::optional<std::int64_t> TimerModel::MsLeft() const
 {
     if (!IsRunning())
         return std::nullopt;
-    if (TriggerArmed())
-        return TriggerMsLeft();
+    if (triggers_.IsArmed())
+        return triggers_.MsLeft();
     const FiringPlan::Upcoming next = plan_.Next();
     if (!next.scheduled)
         return std::nullopt;
@@ -554,19 +491,35 @@ std::optional<std::int64_t> TimerModel::MsLeft() const
 
 std::optional<std::int64_t> TimerModel::MsUntilNextEvent() const
 {
-    if (TriggerArmed()) {
-        // Until the trigger knows when, it tells the model itself; a look
-        // a second is only a safeguard. A quiet-time trigger reads its
-        // gauge once a second.
-        const std::optional<std::int64_t> left = MsLeft();
-        std::int64_t next = left ? *left : 1000;
-        if (const QuietTrigger* quiet = Quiet(armed_.kind))
-            next = std::min(next, quiet->MsUntilNextSample());
-        return next;
-    }
+    if (triggers_.IsArmed())
+        return triggers_.MsUntilNextLook();
     if (IsRunning() && plan_.Next().unknown)
         return FiringPlan::RetryUnknownMs;
     return plan_.MsUntilNextChange();
+}
+
+int TimerModel::LoopIntervalFor(bool watched, std::optional<std::int64_t> msToNext)
+{
+    if (watched)
+        return LoopIntervalMs;
+    if (!msToNext)
+        return HiddenLoopIntervalMs;
+    return static_cast<int>(std::clamp<std::int64_t>(*msToNext, 1, HiddenLoopIntervalMs));
+}
+
+void TimerModel::SetWatched(bool watched)
+{
+    watched_ = watched;
+    Pace();
+}
+
+void TimerModel::Pace()
+{
+    const int interval = LoopIntervalFor(watched_, watched_ ? std::nullopt : MsUntilNextEvent());
+    // Setting the interval restarts the timer: only when it changes, so a
+    // watched display keeps the even 100 ms cadence of its ticks.
+    if (interval != loop_.interval())
+        loop_.setInterval(interval);
 }
 
 TimerStatus TimerModel::Status() const
@@ -574,26 +527,18 @@ TimerStatus TimerModel::Status() const
     TimerStatus status;
     if (!IsRunning()) {
         status.kind = choices_.Effective();
-        status.postponed = armed_.postponed && plan_.HasPostponed() && armed_.kind == status.kind;
-        ActionRow row;
-        QString error;
-        if (choices_.ActionId() == armed_.actionId && !armed_.actionName.isEmpty())
-            status.action = armed_.actionName;
-        else if (choices_.ActionId() >= 0 && actions_.Find(choices_.ActionId(), row, error) == ActionList::Lookup::Found)
-            status.action = row.name;
+        status.postponed = postponed_ && plan_.HasPostponed() && armedKind_ == status.kind;
+        status.action = action_.NameOf(choices_.ActionId());
         return status;
     }
-    status.kind = armed_.kind;
-    status.action = armed_.actionName;
-    status.postponed = armed_.postponed;
-    if (TriggerArmed()) {
+    status.kind = armedKind_;
+    status.action = action_.Name();
+    status.postponed = postponed_;
+    if (triggers_.IsArmed()) {
         const std::optional<std::int64_t> left = MsLeft();
-        // A time of quiet may end any second: until its warning, what is
-        // awaited (and the level now) says more than a moment would.
-        const QuietTrigger* quiet = Quiet(armed_.kind);
-        if (!left || (quiet && !quiet->IsWarningOpen())) {
+        if (!left || triggers_.CountingQuiet()) {
             status.state = TimerStatus::State::Waiting;
-            status.awaited = TriggerAwaited();
+            status.awaited = triggers_.Awaited();
             return status;
         }
         // The awaited thing happened: the action has its moment now.
@@ -614,6 +559,7 @@ TimerStatus TimerModel::Status() const
 void TimerModel::StartLoop()
 {
     const bool was = IsRunning();
+    Pace();
     loop_.start();
     if (!was)
         emit started();
@@ -666,33 +612,4 @@ void TimerModel::ReportStatus()
     lastStatus_ = status;
     lastStatusDay_ = day;
     emit statusChanged();
-}
-
-bool TimerModel::ArmForLogin()
-{
-    // Only clock mode is armed again: a countdown's length means nothing
-    // after a restart, nor is a program's end or a time without input the
-    // user's plan for a new session.
-    if (!ScheduleArming::IsArmed(choices_.Settings()) || choices_.Effective() != TimerChoices::Kind::Clock)
-        return false;
-    return Start();
-}
-
-std::optional<platform::SystemTime> TimerModel::MissedWhileOff() const
-{
-    const std::optional<platform::SystemTime> since = ScheduleArming::LookBackFrom(choices_.Settings());
-    if (!since)
-        return std::nullopt;
-    const TimerChoices::Hms time = choices_.TimeOfDay();
-    // A rule that cannot be read now names no day.
-    return ScheduleArming::MissedSince(*since, clock_.localTime(), time.hours, time.minutes, time.seconds,
-                                       [this](const platform::SystemTime& day) {
-                                           return scheduledOn_(day) == FiringPlan::Answer::Yes;
-                                       });
-}
-
-void TimerModel::ForgetArmingUnlessRunning()
-{
-    if (!IsRunning() || armed_.kind != TimerChoices::Kind::Clock)
-        ScheduleArming::Stopped(choices_.Settings());
 }

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "firing/ActionList.h"
-#include "firing/ExitTrigger.h"
+#include "firing/ArmedAction.h"
 #include "firing/FiringPlan.h"
-#include "firing/ActivityGauges.h"
-#include "firing/IdleTrigger.h"
-#include "firing/QuietTrigger.h"
+#include "firing/StartPreview.h"
 #include "firing/TimerChoices.h"
+#include "firing/TriggerSet.h"
 #include "firing/WarningSchedule.h"
 #include "platform/ActionResult.h"
 #include "platform/Clock.h"
@@ -19,8 +18,6 @@
 
 #include <cstdint>
 #include <optional>
-
-class ActionRunner;
 
 namespace platform {
 class IdleMonitor;
@@ -57,10 +54,12 @@ struct TimerStatus {
 };
 
 // The one running timer behind the window, the tray, the command line and
-// the start at login. It arms what the choices say at Start and nothing
-// else until the next Start: the clock plan, a countdown or a trigger, and
-// the action by its row id. Every step it takes is told through its
-// signals; the faces only show them.
+// the start at login. It arms what the choices say at Start: the clock
+// plan, a countdown or a trigger, and the action by its row id. After
+// that, a change of the choices reaches what is armed only as the change
+// rule says (firing/ChangeRule.h); nothing else re-arms. Every step it
+// takes is told through its signals; the faces only show them and ask it
+// named questions.
 class TimerModel : public QObject {
     Q_OBJECT
 public:
@@ -90,7 +89,24 @@ public:
         QString happened;
     };
 
+    // A request as a whole: choices to make together, then what to do with
+    // the timer. Checked first, stored in one write, armed once.
+    struct Request {
+        enum class Loop { Keep, Start, Stop };
+        TimerChoices::Change change;
+        Loop loop = Loop::Keep;
+    };
+    struct Outcome {
+        bool done = true;
+        // Nothing was stored: the choices and the timer are as they were.
+        bool untouched = false;
+        QString why;
+    };
+
+    // While someone sees the digits, the loop looks ten times a second.
     static constexpr int LoopIntervalMs = 100;
+    // Out of sight it sleeps until the next thing to do, at most this long.
+    static constexpr int HiddenLoopIntervalMs = 1000;
 
     TimerModel(TimerChoices& choices, ActionList& actions, FiringPlan::ScheduleAnswer scheduledOn, Services services,
                QObject* parent = nullptr);
@@ -108,6 +124,11 @@ public:
     void Postpone();
     // A schedule page stored a change of its rule.
     void ScheduleChanged();
+    // Makes a request whole, or refuses it whole: what cannot be done (no
+    // such program running, no such interface, a countdown of nothing, a
+    // value that cannot be stored) leaves the choices, config.ini and the
+    // timer exactly as they were.
+    Outcome Commit(const Request& request);
 
     bool IsRunning() const { return loop_.isActive(); }
     // Why the last Start armed nothing, empty when it armed.
@@ -117,6 +138,13 @@ public:
     std::optional<std::int64_t> MsLeft() const;
     // How long the loop may sleep before it has something to do.
     std::optional<std::int64_t> MsUntilNextEvent() const;
+    // Why Start could not arm a kind with the choices as they are; empty
+    // when it could. The 执行时机 row, the line before Start, Start and the
+    // command line all ask this.
+    QString Unavailable(TimerChoices::Kind kind);
+    // What Start would do now; `action` and `postponedOfKind` as the last
+    // status said, so that asking once a second reads no file.
+    StartPreview Preview(const QString& action, bool postponedOfKind);
 
     // The display's text and whether it shows: a trigger that waits has
     // nothing to count.
@@ -125,32 +153,12 @@ public:
     Warned WarnedAction() const { return warned_; }
     bool IsWarningOpen() const { return warningOpen_; }
 
-    // The start at login: clock mode is armed again when it was armed as
-    // the last run ended. Returns whether it was.
-    bool ArmForLogin();
-    // The moment at the configured time of day that came due while Vesper
-    // was not running, found from the last session's end.
-    std::optional<platform::SystemTime> MissedWhileOff() const;
-    // A plain start: a schedule the window shows as stopped is not armed at
-    // the next login.
-    void ForgetArmingUnlessRunning();
+    // Whether anyone sees the digits: the loop's pace follows.
+    void SetWatched(bool watched);
+    int LoopInterval() const { return loop_.interval(); }
+    static int LoopIntervalFor(bool watched, std::optional<std::int64_t> msToNext);
 
-    QTimer& LoopTimer() { return loop_; }
-    const FiringPlan& Plan() const { return plan_; }
-    ExitTrigger& Exit() { return exit_; }
-    IdleTrigger& Idle() { return idle_; }
-    QuietTrigger& NetworkIdle() { return network_; }
-    QuietTrigger& CpuIdle() { return cpu_; }
-    QuietTrigger& Playback() { return playback_; }
-    // Whether a trigger waits for the user, the program or the quiet, not
-    // for the clock.
-    static bool IsTriggerKind(TimerChoices::Kind kind);
-    // Why the trigger of this kind cannot be armed here; empty when it can.
-    QString TriggerUnavailable(TimerChoices::Kind kind);
     TimerChoices& Choices() { return choices_; }
-    ActionList& Actions() { return actions_; }
-    // Whether an idle time can be had on this desktop; the reason when not.
-    QString IdleUnavailable() const { return idle_.Unavailable(); }
 
 signals:
     void displayChanged();
@@ -162,50 +170,35 @@ signals:
     // An action not carried out because it came due too long ago.
     void missed(const QString& text);
     void started();
+    // Armed afresh, whether or not it was running before: a start from the
+    // command line while running, or a change of kind.
+    void armed();
     // `byUser` for the user's stop; false when the timer ended by itself
     // (a countdown ran out, a trigger fired).
     void stopped(bool byUser);
 
 private:
-    struct Armed {
-        TimerChoices::Kind kind = TimerChoices::Kind::Clock;
-        long long actionId = -1;
-        QString actionName;
-        bool warns = false;
-        bool force = false;
-        bool postponed = false;
-        bool triggerWaiting = false;
-    };
-
+    // What Start would refuse for the choices `c`, before anything changes.
+    QString Refusal(const TimerChoices& c);
     void OnChoiceChanged(TimerChoices::Field field);
+    // What a change that is stored does to the timer, by the change rule.
+    void AfterChange(TimerChoices::Fields given, TimerChoices::Kind after, Outcome* outcome);
+    // Arms one kind with the choices as they are; the action stays taken.
+    bool ArmKind(TimerChoices::Kind kind, QString* why);
     void TakeAction();
     void TriggerTick();
     void ClockTick();
     void Fire(const platform::SystemTime& moment, bool clockMoment);
     void StartLoop();
     void StopLoop(bool byUser = false);
+    void Pace();
     void CloseWarning();
     void UpdateWarning();
     void SetDisplay(const QString& text, bool shown);
     void ReportStatus();
-    void OnActionFinished(const QString& name, const platform::ActionResult& result);
-    bool TriggerArmed() const;
-    // The armed trigger's look, time left and words for what it awaits.
-    TriggerDecision ArmedTriggerTick();
-    std::optional<std::int64_t> TriggerMsLeft() const;
-    QString TriggerAwaited() const;
-    // What happened, for the warning: "firefox 已退出".
-    QString TriggerHappened() const;
     // The trigger's wait is over, whatever comes next.
     void EndTrigger();
-    void DisarmTriggers();
-    QString ArmTrigger(TimerChoices::Kind kind);
-    QuietTrigger* Quiet(TimerChoices::Kind kind);
-    const QuietTrigger* Quiet(TimerChoices::Kind kind) const;
-    // The trigger of a kind; none for the clock and the countdown.
-    ArmedTrigger* Trigger(TimerChoices::Kind kind);
-    std::array<const ArmedTrigger*, 5> AllTriggers() const;
-    const ArmedTrigger* Trigger(TimerChoices::Kind kind) const;
+    void WatchSleep();
 
     TimerChoices& choices_;
     ActionList& actions_;
@@ -213,24 +206,21 @@ private:
     const platform::Clock& clock_;
     FiringPlan::ScheduleAnswer scheduledOn_;
     FiringPlan plan_;
-    ExitTrigger exit_;
-    IdleTrigger idle_;
-    NetworkGauge networkGauge_;
-    CpuGauge cpuGauge_;
-    PlaybackGauge playbackGauge_;
-    QuietTrigger network_;
-    QuietTrigger cpu_;
-    QuietTrigger playback_;
-    ActionRunner* runner_ = nullptr;
+    TriggerSet triggers_;
+    ArmedAction action_;
     QTimer loop_;
-    Armed armed_;
+    TimerChoices::Kind armedKind_ = TimerChoices::Kind::Clock;
+    bool postponed_ = false;
+    bool triggerWaiting_ = false;
     Warned warned_;
     QString lastRefusal_;
     QString displayText_;
     bool displayShown_ = false;
     bool warningOpen_ = false;
     bool watchingSleep_ = false;
-    bool restarting_ = false;
+    bool watched_ = true;
+    // A request being committed: its fields are heard together, not one by one.
+    bool committing_ = false;
     mutable TimerStatus lastStatus_;
     std::int64_t lastStatusDay_ = 0;
 };

@@ -2,6 +2,70 @@
 
 #include "firing/FiringTexts.h"
 
+#include <QRegularExpression>
+
+namespace {
+
+// Why a trigger was not armed: the window says it in Chinese, a terminal
+// in both languages, so each text has its English beside it.
+struct Refusal {
+    const char16_t* chinese;
+    const char16_t* english;
+};
+const Refusal Refusals[] = {
+    {u"进程 %1 不存在或已经结束，没有开始等待。", u"process %1 does not exist or has ended; nothing is awaited"},
+    {u"进程 %1 属于另一个用户，无法等待它结束。", u"process %1 belongs to another user and cannot be awaited"},
+    {u"进程 %1 是 Vesper 自己，无法等待它结束。", u"process %1 is Vesper itself and cannot be awaited"},
+    {u"无法等待进程 %1 结束：%2", u"cannot await the end of process %1: %2"},
+    {u"没有找到正在运行的程序“%1”，没有开始等待。", u"no running program is called \"%1\"; nothing is awaited"},
+    {u"这个桌面不提供键盘和鼠标的空闲时间，无法在无操作后执行。",
+     u"this desktop does not tell how long there was no input, so Vesper cannot act after it"},
+    {u"无法读取处理器的使用时间，无法在 CPU 空闲后执行。",
+     u"the processor's usage cannot be read, so Vesper cannot act when it is idle"},
+    {u"没有名为“%1”的网络接口，或无法读取它的流量，无法在网络空闲后执行。",
+     u"there is no network interface \"%1\", or its traffic cannot be read, so Vesper cannot act when it is idle"},
+    {u"无法读取网络流量，无法在网络空闲后执行。",
+     u"the network traffic cannot be read, so Vesper cannot act when it is idle"},
+    {u"无法得知媒体播放器是否在播放，无法在播放结束后执行。",
+     u"whether a media player plays cannot be told, so Vesper cannot act when playback ends"},
+    // The timer's own, for a countdown of nothing.
+    {u"倒计时为 0:00:00，动作会立即执行，没有开始计时：请设定至少一秒的时长。",
+     u"a countdown of 0:00:00 would act at once, so the timer did not start: set at least one second"},
+};
+
+}  // namespace
+
+QString RefusalInEnglish(const QString& text)
+{
+    for (const Refusal& refusal : Refusals) {
+        // The Chinese text with its blanks as groups, so that what filled
+        // them fills the English one too.
+        const QString chinese = QString::fromUtf16(refusal.chinese);
+        QString pattern;
+        for (int i = 0; i < chinese.size(); ++i) {
+            const QChar c = chinese.at(i);
+            if (c == QLatin1Char('%') && i + 1 < chinese.size() && chinese.at(i + 1).isDigit()) {
+                pattern += QStringLiteral("(.*)");
+                ++i;
+            } else {
+                if (c.unicode() < 0x80 && !c.isLetterOrNumber())
+                    pattern += QLatin1Char('\\');
+                pattern += c;
+            }
+        }
+        const QRegularExpressionMatch match =
+            QRegularExpression(QRegularExpression::anchoredPattern(pattern), QRegularExpression::DotMatchesEverythingOption)
+                .match(text);
+        if (!match.hasMatch())
+            continue;
+        QString english = QString::fromUtf16(refusal.english);
+        for (int group = 1; group <= match.lastCapturedIndex(); ++group)
+            english.replace(QStringLiteral("%") + QString::number(group), match.captured(group));
+        return english;
+    }
+    return {};
+}
+
 QString ExitAwaitedText(const QString& name, std::int64_t pid)
 {
     if (name.isEmpty())
@@ -30,20 +94,20 @@ QString WatchRefusalText(platform::WatchRefusal refusal, const QString& pid, con
     case platform::WatchRefusal::None:
         break;
     case platform::WatchRefusal::NoSuchProcess:
-        return QStringLiteral("进程 %1 不存在或已经结束，没有开始等待。").arg(pid);
+        return QString::fromUtf16(Refusals[0].chinese).arg(pid);
     case platform::WatchRefusal::OtherUser:
-        return QStringLiteral("进程 %1 属于另一个用户，无法等待它结束。").arg(pid);
+        return QString::fromUtf16(Refusals[1].chinese).arg(pid);
     case platform::WatchRefusal::OwnProcess:
-        return QStringLiteral("进程 %1 是 Vesper 自己，无法等待它结束。").arg(pid);
+        return QString::fromUtf16(Refusals[2].chinese).arg(pid);
     case platform::WatchRefusal::Failed:
-        return QStringLiteral("无法等待进程 %1 结束：%2").arg(pid, QString::fromStdString(reason));
+        return QString::fromUtf16(Refusals[3].chinese).arg(pid, QString::fromStdString(reason));
     }
     return {};
 }
 
 QString NoProgramNamedText(const QString& name)
 {
-    return QStringLiteral("没有找到正在运行的程序“%1”，没有开始等待。").arg(name);
+    return QString::fromUtf16(Refusals[4].chinese).arg(name);
 }
 
 QString NoProgramChosenText()
@@ -53,7 +117,7 @@ QString NoProgramChosenText()
 
 QString NoIdleSourceText()
 {
-    return QStringLiteral("这个桌面不提供键盘和鼠标的空闲时间，无法在无操作后执行。");
+    return QString::fromUtf16(Refusals[5].chinese);
 }
 
 QString IdleMinutesRangeText(int minMinutes, int maxMinutes)
@@ -118,7 +182,7 @@ QString NumberText(double value)
 
 QString CpuAwaitedText(int minutes, double percent, std::optional<double> level)
 {
-    return QStringLiteral("（CPU 占用不超过 %1% 持续 %2 分钟后，%3）")
+    return QStringLiteral("（CPU 占用不超过单核的 %1% 持续 %2 分钟后，%3）")
         .arg(NumberText(percent))
         .arg(minutes)
         .arg(LevelText(level, QStringLiteral("%")));
@@ -142,21 +206,21 @@ QString PlaybackAwaitedText(int minutes, std::optional<double> level)
 
 QString NoCpuSourceText()
 {
-    return QStringLiteral("无法读取处理器的使用时间，无法在 CPU 空闲后执行。");
+    return QString::fromUtf16(Refusals[6].chinese);
 }
 
 QString NoNetworkSourceText(const QString& interfaceName)
 {
     if (!interfaceName.isEmpty())
-        return QStringLiteral("没有名为“%1”的网络接口，或无法读取它的流量，无法在网络空闲后执行。").arg(interfaceName);
-    return QStringLiteral("无法读取网络流量，无法在网络空闲后执行。");
+        return QString::fromUtf16(Refusals[7].chinese).arg(interfaceName);
+    return QString::fromUtf16(Refusals[8].chinese);
 }
 
 QString NoPlaybackSourceText(const QString& reason)
 {
     if (!reason.isEmpty())
         return reason;
-    return QStringLiteral("无法得知媒体播放器是否在播放，无法在播放结束后执行。");
+    return QString::fromUtf16(Refusals[9].chinese);
 }
 
 QString QuietMinutesRangeText(int minMinutes, int maxMinutes)

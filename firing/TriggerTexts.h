@@ -35,6 +35,10 @@ QString NoProgramChosenText();
 // No source of idle time answers on this desktop.
 QString NoIdleSourceText();
 
+// The English of one of the refusals above, for a terminal; empty when
+// text is none of them.
+QString RefusalInEnglish(const QString& text);
+
 // What the user is told when the action came due at `moment`, `lateMs`
 // ago, while the computer slept: it was not carried out.
 QString TriggerMissedText(const QString& action, const platform::SystemTime& moment, std::int64_t lateMs);

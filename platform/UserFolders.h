@@ -17,6 +17,10 @@ public:
         // It belongs to the user running Vesper; files written into another
         // user's folder would end up theirs to lose.
         bool ownedByUser = false;
+        // It belongs to some other person's account: neither this user's
+        // nor the system's (root's /, /home, /tmp). Where the system cannot
+        // tell, false.
+        bool ownedByAnotherUser = false;
     };
 
     virtual ~UserFolders() = default;
@@ -30,7 +34,8 @@ public:
     virtual bool FileExists(const std::string& path) = 0;
 
     // Makes the folder and any missing parents; the new ones only the user
-    // may open, as for every folder of settings.
+    // may open, as for every folder of settings. The folder itself, new or
+    // not, must then be the user's, and is closed to others.
     virtual bool MakeFolder(const std::string& folder, std::string& error) = 0;
 
     // Copies `from` to `to` unless `to` is there. Another start doing the

@@ -55,5 +55,5 @@ void SetDailyDlg::OnRuleClicked(const char* type)
 void SetDailyDlg::EnableControls()
 {
     for (const DailyRule& rule : kRules)
-        controls_[rule.controlId]->setEnabled(!app_.IsCountdown);
+        controls_[rule.controlId]->setEnabled(!app_.IsCountdown());
 }

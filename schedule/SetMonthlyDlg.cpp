@@ -155,8 +155,8 @@ void SetMonthlyDlg::OnViewChanged()
 
 void SetMonthlyDlg::EnableControls()
 {
-    calendar_->setEnabled(!app_.IsCountdown);
-    calendar_->m_cBackColor = app_.IsCountdown ? QColor(183, 182, 179) : palette().color(QPalette::Base);
+    calendar_->setEnabled(!app_.IsCountdown());
+    calendar_->m_cBackColor = app_.IsCountdown() ? QColor(183, 182, 179) : palette().color(QPalette::Base);
     calendar_->update();
     repaint();
 }

@@ -51,5 +51,5 @@ void SetWeeklyDlg::OnDayClicked(const char* key, bool checked)
 void SetWeeklyDlg::EnableControls()
 {
     for (const WeekdayBox& day : kDays)
-        controls_[day.controlId]->setEnabled(!app_.IsCountdown);
+        controls_[day.controlId]->setEnabled(!app_.IsCountdown());
 }

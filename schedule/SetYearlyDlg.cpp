@@ -108,5 +108,5 @@ void SetYearlyDlg::Store(const QDate& picked)
 
 void SetYearlyDlg::EnableControls()
 {
-    picker_->setEnabled(!app_.IsCountdown);
+    picker_->setEnabled(!app_.IsCountdown());
 }

@@ -1,5 +1,7 @@
 #include "storage/DataFolder.h"
 
+#include <utility>
+
 namespace DataFolder {
 
 const char* const Files[3] = {"config.ini", "d.db3", "monthly.db3"};
@@ -31,16 +33,29 @@ bool HasAnyFile(const std::string& folder, platform::UserFolders& system, char s
     return false;
 }
 
-// Whether this user could make the folder, or it is there already: the
-// nearest folder that exists on its way must take new entries.
-bool CanHave(const std::string& folder, platform::UserFolders& system, char separator)
+// Whether the folder is a place of the user's own: there already or to be
+// made inside a folder of theirs, and with no level on its way that is
+// another user's. Writability alone says nothing for root, who can write
+// anywhere: root's files in someone's home would be theirs to lose, and
+// a ~/.config of root's would keep them out of their own.
+bool IsOwnPlace(const std::string& folder, platform::UserFolders& system, char separator, std::string& foreign)
 {
+    bool nearest = true;
     for (std::string at = folder; !at.empty(); at = ParentOf(at, separator)) {
         const platform::UserFolders::FolderState state = system.Examine(at);
-        if (state.exists)
-            return at == folder || state.writable;
+        if (!state.exists)
+            continue;
+        if (nearest && (!state.ownedByUser || (at != folder && !state.writable))) {
+            foreign = at;
+            return false;
+        }
+        nearest = false;
+        if (state.ownedByAnotherUser) {
+            foreign = at;
+            return false;
+        }
     }
-    return false;
+    return !nearest;
 }
 
 }  // namespace
@@ -50,12 +65,13 @@ Choice Choose(Build build, const std::string& programFolder, platform::UserFolde
     Choice choice;
     const std::string configHome = system.ConfigHome();
     const std::string userFolder = configHome.empty() ? std::string() : Join(configHome, FolderName, separator);
+    const bool ownPlace = !userFolder.empty() && IsOwnPlace(userFolder, system, separator, choice.foreign);
 
     if (build == Build::Packaged) {
         // Root too: a file written beside /usr/bin/vesper would outlive
         // the package and belong to nobody.
-        choice.reason = Reason::Packaged;
-        choice.folder = userFolder;
+        choice.reason = ownPlace ? Reason::Packaged : Reason::NoOwnFolder;
+        choice.folder = ownPlace ? userFolder : std::string();
         // <prefix>/bin/vesper ships its files in <prefix>/share/vesper.
         choice.defaults = Join(Join(ParentOf(programFolder, separator), "share", separator), FolderName, separator);
         return choice;
@@ -68,16 +84,22 @@ Choice Choose(Build build, const std::string& programFolder, platform::UserFolde
         // the user chose to run keeps its own.
         choice.folder = programFolder;
         choice.reason = Reason::BesideProgram;
+        choice.foreign.clear();
         if (!userFolder.empty() && HasAnyFile(userFolder, system, separator))
             choice.setAside = userFolder;
         return choice;
     }
-    if (userFolder.empty() || !CanHave(userFolder, system, separator)) {
-        // Nowhere better (no home, or one this user cannot write, as under
-        // su without a login): the files beside the program are read, and
-        // what cannot be written is told as it is told today.
-        choice.folder = programFolder;
-        choice.reason = Reason::NoHomeFolder;
+    if (!ownPlace) {
+        // Nowhere of the user's own (no home, or HOME left at another
+        // user's by su or sudo): the files beside a copy of the user's are
+        // read, and what cannot be written is told as always. Beside
+        // someone else's copy there is nothing this user may use.
+        if (beside.exists && beside.ownedByUser) {
+            choice.folder = programFolder;
+            choice.reason = Reason::NoHomeFolder;
+        } else {
+            choice.reason = Reason::NoOwnFolder;
+        }
         return choice;
     }
     choice.folder = userFolder;
@@ -117,10 +139,25 @@ std::string GuideFolder(Build build, const std::string& programFolder, char sepa
     return Join(Join(Join(ParentOf(programFolder, separator), "share", separator), "doc", separator), FolderName, separator);
 }
 
+namespace {
+
+// Why the user's own folder could not be had, in Chinese and in English.
+std::pair<std::string, std::string> Unavailable(const Choice& choice)
+{
+    if (choice.foreign.empty())
+        return {"找不到主文件夹", "no home folder is known"};
+    return {choice.foreign + " 不属于你（su 或 sudo 保留了 HOME？）", choice.foreign + " is not yours (HOME kept by su or sudo?)"};
+}
+
+}  // namespace
+
 std::string Describe(const Choice& choice)
 {
     if (choice.folder.empty())
-        return "数据文件夹 / data folder: 无，找不到主文件夹 / none, no home folder is known\n";
+    {
+        const auto [chinese, english] = Unavailable(choice);
+        return "数据文件夹 / data folder: 无，" + chinese + " / none, " + english + "\n";
+    }
     std::string why;
     switch (choice.reason) {
     case Reason::BesideProgram:
@@ -136,6 +173,7 @@ std::string Describe(const Choice& choice)
         why = "程序所在的文件夹属于其他用户 / the program's folder belongs to another user";
         break;
     case Reason::NoHomeFolder:
+    case Reason::NoOwnFolder:
         why = "程序所在的文件夹不可写入，也没有可用的主文件夹 / the program's folder cannot be written and there is no home folder to use";
         break;
     }
@@ -143,6 +181,16 @@ std::string Describe(const Choice& choice)
     if (!choice.setAside.empty())
         text += "未使用 / not used: " + choice.setAside + " (程序所在的文件夹优先 / the program's folder comes first)\n";
     return text;
+}
+
+std::string Notice(const Choice& choice)
+{
+    const auto [chinese, english] = Unavailable(choice);
+    if (choice.folder.empty())
+        return "无法启动，没有属于你的数据文件夹：" + chinese + " / cannot start, no data folder of your own: " + english;
+    if (choice.reason == Reason::NoHomeFolder)
+        return "使用程序所在的文件夹：" + chinese + " / using the program's folder: " + english;
+    return {};
 }
 
 }  // namespace DataFolder

@@ -22,7 +22,8 @@ enum class Reason {
     Packaged,                    // the packaged program's folder is nobody's to write
     ProgramFolderReadOnly,       // this user cannot write beside the program
     ProgramFolderOfAnotherUser,  // writing there would put files into another user's hands
-    NoHomeFolder,                // the program's folder cannot be used, nor can a folder in the home
+    NoHomeFolder,                // no folder of the user's own can be had; the program's folder is theirs
+    NoOwnFolder,                 // neither: no folder may be used at all, and Vesper does not start
 };
 
 struct Choice {
@@ -30,6 +31,8 @@ struct Choice {
     Reason reason = Reason::BesideProgram;
     std::string defaults;  // the shipped files missing ones are made from; empty: none
     std::string setAside;  // another folder holding Vesper's files, left unused; empty: none
+    std::string foreign;   // why the user's folder could not be had: the level on its way that is not
+                           // theirs (HOME left at another user's); empty: no home is known, or none was needed
 };
 
 // The data files, by name.
@@ -54,5 +57,10 @@ std::string GuideFolder(Build build, const std::string& programFolder, char sepa
 // What `vesper --version` says of the folder in use: which one, why, and
 // any other folder with Vesper's files that is not being used.
 std::string Describe(const Choice& choice);
+
+// The one line a start writes about the choice: why it cannot start, or
+// why it stays beside the program though the user's folder is the place
+// for its files. Empty when there is nothing to tell.
+std::string Notice(const Choice& choice);
 
 }  // namespace DataFolder

@@ -248,27 +248,41 @@ int CIni::ReadNumber(const char* section, const char* key, int defaultValue, int
 
 bool CIni::WriteText(const char* section, const char* key, const char* value)
 {
+    if (!key)
+        return fail("no section or key given");
+    return WriteTexts(section, {{key, value ? value : ""}});
+}
+
+bool CIni::WriteTexts(const char* section, const std::vector<std::pair<std::string, std::string>>& values)
+{
     if (!path_ || path_->empty())
         return fail("no settings file has been set");
-    if (!section || !key)
+    if (!section)
         return fail("no section or key given");
     const std::string_view sectionName = trimmed(section);
-    const std::string_view keyName = trimmed(key);
-    // Reads drop the blanks around a value, so storing them would only let
-    // each rewrite of the same value pile up more of them before it.
-    const std::string_view text = trimmed(value ? value : "");
     if (!writableSection(sectionName))
         return fail("a section name cannot be stored: " + std::string(section));
-    if (!writableKey(keyName))
-        return fail("a key name cannot be stored: " + std::string(key));
-    if (hasLineBreak(text))
-        return fail("a value with a line break cannot be stored in " + std::string(key));
-
+    std::vector<std::pair<std::string_view, std::string_view>> edits;
+    for (const auto& [key, value] : values) {
+        const std::string_view keyName = trimmed(key.c_str());
+        // Reads drop the blanks around a value, so storing them would only
+        // let each rewrite of the same value pile up more of them.
+        const std::string_view text = trimmed(value.c_str());
+        if (!writableKey(keyName))
+            return fail("a key name cannot be stored: " + key);
+        if (hasLineBreak(text))
+            return fail("a value with a line break cannot be stored in " + key);
+        edits.emplace_back(keyName, text);
+    }
+    if (edits.empty())
+        return true;
     std::string error;
     const bool stored = storage::inifile::update(
         *path_,
         [&](const std::string& current) -> std::optional<std::string> {
-            std::string changed = withValue(current, sectionName, keyName, text);
+            std::string changed = current;
+            for (const auto& [key, text] : edits)
+                changed = withValue(changed, sectionName, key, text);
             if (changed == current)
                 return std::nullopt;
             return changed;

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The settings file, config.ini: a profile (INI) file of [Section] lines and
 // Key=Value lines, UTF-8 text. Nothing is cached: every read opens the file
@@ -54,6 +56,10 @@ public:
     // and 2 write the unsigned 32-bit value in octal, upper-case hex and
     // binary without leading zeros.
     bool WriteNumber(const char* section, const char* key, int value, int radix = 10);
+
+    // Several keys of one section in one read-modify-write: the file then
+    // holds all of them or, on any failure, none (what it held stays).
+    bool WriteTexts(const char* section, const std::vector<std::pair<std::string, std::string>>& values);
 
     // For telling the user that settings are not being kept. A missing file
     // is not a read failure: it is the state of a fresh installation.

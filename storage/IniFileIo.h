@@ -42,8 +42,8 @@ bool update(const std::string& path, const Edit& edit, std::string& error);
 // update needs), by making one and removing it again.
 bool canCreateBeside(const std::string& path, std::string& error);
 
-// Whether the file is there, someone else's, and closed to this user's
-// writes: settings that are not ours to use. The owner is named in owner.
+// Whether the file is there and someone else's, writable by this user or
+// not: a file that is not ours to use. The owner is named in owner.
 bool belongsToAnotherUser(const std::string& path, std::string& owner);
 
 }  // namespace storage::inifile

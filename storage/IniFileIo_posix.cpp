@@ -325,7 +325,9 @@ bool canCreateBeside(const std::string& path, std::string& error)
 bool belongsToAnotherUser(const std::string& path, std::string& owner)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid() || ::access(path.c_str(), W_OK) == 0)
+    // Whether this user may write it changes nothing: the owner can still
+    // change it under us.
+    if (::stat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid())
         return false;
     owner = "uid " + std::to_string(st.st_uid);
     return true;

@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
+#include <QTimer>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QVariantMap>
@@ -52,15 +53,29 @@ void MprisPlayback::start()
     connection.connect(QString(), PlayerPath, PropertiesInterface, QStringLiteral("PropertiesChanged"), this,
                        SLOT(onPropertiesChanged(QDBusMessage)));
 
+    list(generation);
+}
+
+void MprisPlayback::list(unsigned generation)
+{
     const QDBusMessage list = QDBusMessage::createMethodCall(BusService, BusPath, BusService, QStringLiteral("ListNames"));
-    auto* pending = new QDBusPendingCallWatcher(connection.asyncCall(list, CallTimeoutMs), this);
+    auto* pending = new QDBusPendingCallWatcher(bus().asyncCall(list, CallTimeoutMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* done) {
         done->deleteLater();
         if (generation != generation_ || !running_)
             return;
         const QDBusPendingReply<QStringList> reply = *done;
-        if (reply.isError())
+        if (reply.isError()) {
+            // Until the players are known nothing counts as quiet; asked
+            // again rather than left blind for the whole wait.
+            qWarning("Vesper: the session bus did not list the media players (%s); asking again",
+                     qPrintable(reply.error().message()));
+            QTimer::singleShot(ListRetryMs, this, [this, generation] {
+                if (generation == generation_ && running_)
+                    this->list(generation);
+            });
             return;
+        }
         listed_ = true;
         for (const QString& name : reply.value())
             if (name.startsWith(PlayerPrefix))

@@ -41,6 +41,9 @@ private:
     QDBusConnection& bus();
     void ask(const QString& name);
 
+    void list(unsigned generation);
+    static constexpr int ListRetryMs = 2000;
+
     std::optional<QDBusConnection> bus_;
     bool running_ = false;
     bool listed_ = false;

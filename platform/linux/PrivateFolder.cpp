@@ -1,7 +1,9 @@
 #include "platform/linux/PrivateFolder.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -66,34 +68,70 @@ bool makePrivateFolder(const std::string& folder, std::string& error)
     return ok;
 }
 
+namespace {
+
+// A folder that is the user's and that no one else may write: nobody can
+// swap a level below it for a link or a folder of their own.
+bool isOwnAndClosed(const std::string& folder, bool mustBePrivate)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    return (st.st_mode & (mustBePrivate ? 077 : 022)) == 0;
+}
+
+}  // namespace
+
 bool userPrivateFolder(std::string& folder, std::string& error)
 {
+    // In this order, each only where it is the user's own: the first one
+    // every shell of the user can find, whatever its environment, comes
+    // first, so that all of them meet at the same place.
+    std::vector<std::string> reasons;
     const std::string home = homeOfThisUser();
-    std::string homeError;
     if (!home.empty() && home != "/") {
         // ~/.cache itself may be shared with other programs; only our own
-        // folder inside it needs to be private.
+        // folder inside it needs to be private. The home and the cache
+        // folder must be the user's, or another user could move ours away.
         const std::string cache = home + "/.cache";
-        const std::string candidate = cache + "/vesper";
-        struct stat st {};
-        if ((::stat(cache.c_str(), &st) == 0 || ::mkdir(cache.c_str(), 0700) == 0)
-            && makePrivateFolder(candidate, homeError)) {
-            folder = candidate;
+        std::string homeError;
+        if (!isOwnAndClosed(home, false)) {
+            homeError = home + " is not this user's own";
+        } else if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) {
+            homeError = describe("cannot create", cache, errno);
+        } else if (!isOwnAndClosed(cache, false)) {
+            homeError = cache + " is not this user's own";
+        } else if (makePrivateFolder(cache + "/vesper", homeError)) {
+            folder = cache + "/vesper";
             return true;
         }
-        if (homeError.empty())
-            homeError = describe("cannot create", cache, errno);
+        reasons.push_back(homeError);
     }
-    // No usable home (a system account, a read-only home): a folder of the
-    // user's own in the shared temporary folder, which nobody else can
-    // take over unnoticed since its owner is checked.
+    // The session's runtime folder: made by the system for this user alone,
+    // so it cannot have been taken first; trusted only when it is private.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') {
+        std::string runtimeError;
+        if (!isOwnAndClosed(runtime, true))
+            runtimeError = std::string(runtime) + " is not this user's private folder";
+        else if (makePrivateFolder(std::string(runtime) + "/vesper", runtimeError)) {
+            folder = std::string(runtime) + "/vesper";
+            return true;
+        }
+        reasons.push_back(runtimeError);
+    }
+    // Last, a folder of the user's own in the shared temporary folder. Any
+    // user can make that name first; then it is refused, never used.
     const std::string fallback = "/tmp/vesper-" + std::to_string(::geteuid());
-    if (makePrivateFolder(fallback, error)) {
+    std::string fallbackError;
+    if (makePrivateFolder(fallback, fallbackError)) {
         folder = fallback;
         return true;
     }
-    if (!homeError.empty())
-        error = homeError + "; " + error;
+    reasons.push_back(fallbackError);
+    error.clear();
+    for (const std::string& reason : reasons)
+        error += (error.empty() ? "" : "; ") + reason;
     return false;
 }
 

@@ -7,11 +7,13 @@ namespace platform {
 // A folder that only this user can enter, for the lock and the channel of
 // a running Vesper: another user who can read the program's folder must
 // neither hold the lock nor answer in Vesper's place. Found from the
-// user's entry in the password database rather than from HOME or
-// XDG_RUNTIME_DIR, so that a desktop, a cron job, an ssh or sudo shell of
-// the same user all meet at the same place.
+// user's entry in the password database rather than from HOME, so that a
+// desktop, a cron job, an ssh or sudo shell of the same user all meet at
+// the same place: ~/.cache/vesper where the home and its .cache are the
+// user's, else $XDG_RUNTIME_DIR/vesper where that is the user's private
+// folder, else /tmp/vesper-UID.
 //
-// False with the reason when no such folder can be made: one that is there
+// False with the reasons when no such folder can be had: one that is there
 // but belongs to someone else, or is a link, is never used.
 bool userPrivateFolder(std::string& folder, std::string& error);
 

@@ -1,5 +1,7 @@
 #include "platform/linux/ProcStatUsage.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -9,11 +11,15 @@ std::optional<ProcessorTimes> ProcStatUsage::parse(const std::string& text)
 {
     std::istringstream lines(text);
     std::string line;
+    std::optional<ProcessorTimes> found;
+    unsigned cores = 0;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string name;
         fields >> name;
-        if (name != "cpu")
+        if (name.size() > 3 && name.compare(0, 3, "cpu") == 0 && std::isdigit(static_cast<unsigned char>(name[3])))
+            ++cores;
+        if (name != "cpu" || found)
             continue;
         // user nice system idle iowait irq softirq steal guest guest_nice:
         // idle and iowait are the time not worked; guest time is already
@@ -29,9 +35,11 @@ std::optional<ProcessorTimes> ProcStatUsage::parse(const std::string& text)
             times.total += value[i];
         const std::uint64_t idle = value[3] + (read > 4 ? value[4] : 0);
         times.busy = times.total - idle;
-        return times;
+        found = times;
     }
-    return std::nullopt;
+    if (found)
+        found->cores = std::max(1u, cores);
+    return found;
 }
 
 std::optional<ProcessorTimes> ProcStatUsage::read()

@@ -67,6 +67,7 @@ public:
         state.exists = true;
         state.writable = access(folder.c_str(), W_OK | X_OK) == 0;
         state.ownedByUser = info.st_uid == geteuid();
+        state.ownedByAnotherUser = !state.ownedByUser && info.st_uid != 0;
         return state;
     }
 
@@ -94,6 +95,16 @@ public:
         struct stat info {};
         if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
             error = folder + " is not a folder";
+            return false;
+        }
+        // Looked at before, but another user may have been quicker: their
+        // folder would hold this user's settings for them to read or swap.
+        if (info.st_uid != geteuid()) {
+            error = folder + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+            return false;
+        }
+        if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), info.st_mode & 0700) != 0) {
+            error = "cannot make " + folder + " private: " + Reason(errno);
             return false;
         }
         return true;

@@ -235,6 +235,9 @@ QString XdgAutostart::EntryText() const
                                   "Name[zh_CN]=Vesper 定时关机\n"
                                   "Comment=Keeps the shutdown schedule after login\n"
                                   "Comment[zh_CN]=登录后在后台保持定时计划\n");
+    // A program removed since (apt remove leaves the user's entry behind)
+    // is then passed over at login instead of failing each time.
+    text += QStringLiteral("TryExec=") + EscapeValue(executable_) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + QuoteExecArgument(executable_) + QLatin1Char(' ') + LoginArgument
         + QLatin1Char('\n');
     const QString icon = QFileInfo(executable_).dir().filePath(QStringLiteral("vesper.png"));

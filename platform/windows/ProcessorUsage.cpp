@@ -23,6 +23,9 @@ public:
         ProcessorTimes times;
         times.total = ticks(kernel) + ticks(user);
         times.busy = times.total - ticks(idle);
+        SYSTEM_INFO info{};
+        GetSystemInfo(&info);
+        times.cores = info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
         return times;
     }
 };

@@ -467,8 +467,8 @@ TEST_F(BackgroundTest, TheRunAtLoginBoxTakesTheRoomNextToTheButtonsAndCoversNoth
 TEST_F(BackgroundTest, OutOfSightTheLoopSleepsUntilItHasSomethingToDo)
 {
     const std::tuple<bool, std::optional<std::int64_t>, int> intervals[] = {
-        {true, std::int64_t{3600000}, LoopPace::ShownIntervalMs},
-        {true, std::int64_t{5}, LoopPace::ShownIntervalMs},
+        {true, std::int64_t{3600000}, TimerModel::LoopIntervalMs},
+        {true, std::int64_t{5}, TimerModel::LoopIntervalMs},
         {false, std::nullopt, 1000},
         {false, std::int64_t{3600000}, 1000},
         {false, std::int64_t{437}, 437},

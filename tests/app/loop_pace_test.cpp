@@ -3,6 +3,7 @@
 #include "app/LoopPace.h"
 #include "app/NotificationIcon.h"
 #include "firing/FiringPlan.h"
+#include "support/CoreFixture.h"
 #include "support/FakeClock.h"
 
 #include <QCoreApplication>
@@ -53,41 +54,46 @@ TEST(LoopPace, WhileTheWindowIsShownEveryTickBringsTheNextTenth)
     }
 }
 
-TEST(LoopPace, TheLoopTimerFollowsTheWindowOutOfSightAndBack)
+class LoopPaceWindow : public CoreTest {};
+
+TEST_F(LoopPaceWindow, TheLoopTimerFollowsTheWindowOutOfSightAndBack)
 {
     // Each change of the window has to reach the timer: one brought back
     // from the notification area at the hidden pace would tick once a
     // second, one hidden at the shown pace would never sleep.
+    withInstalledActions();
+    withSettings("[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\nCountdownTimeS=5\nWarnSeconds=0\n"
+                 "CurrentAction=0\n");
+    open();
     QWidget window;
     auto* display = new QWidget(&window);
-    QTimer loopTimer;
-    loopTimer.setInterval(LoopPace::IntervalMs(true, std::nullopt));
     NotificationIcon icon([] { return false; }, nullptr);
-    std::int64_t msToNext = 437;
-    auto* pace =
-        new LoopPace(window, *display, loopTimer, icon, [&] { return std::optional<std::int64_t>(msToNext); });
-    const int shownPace = LoopPace::IntervalMs(true, std::nullopt);
+    auto* pace = new LoopPace(window, *display, timer(), icon);
+    ASSERT_TRUE(timer().Start());
+    const int shownPace = TimerModel::LoopIntervalMs;
 
     const auto settle = [] { QCoreApplication::processEvents(); };
     window.show();
     settle();
-    EXPECT_EQ(loopTimer.interval(), shownPace);
+    EXPECT_EQ(timer().LoopInterval(), shownPace);
     window.hide();
     settle();
-    EXPECT_EQ(loopTimer.interval(), 437);
+    // Out of sight, the loop sleeps until the next whole second of the count.
+    EXPECT_EQ(timer().LoopInterval(), 1000);
     window.show();
     settle();
-    EXPECT_EQ(loopTimer.interval(), shownPace);
+    EXPECT_EQ(timer().LoopInterval(), shownPace);
     window.showMinimized();
     settle();
-    EXPECT_EQ(loopTimer.interval(), 437);
+    EXPECT_EQ(timer().LoopInterval(), 1000);
     // After each tick out of sight, the sleep until what comes next.
-    msToNext = 20;
+    clock_.advanceMs(4980);
+    timer().Tick();
+    EXPECT_EQ(timer().LoopInterval(), 20);
     pace->Apply();
-    EXPECT_EQ(loopTimer.interval(), 20);
     window.showNormal();
     settle();
-    EXPECT_EQ(loopTimer.interval(), shownPace);
+    EXPECT_EQ(timer().LoopInterval(), shownPace);
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ TEST_F(PreviewWindowTest, FollowsEachChangeAtOnce)
     auto* program = control<QLineEdit>(IDC_TRIGGER_PROGRAM);
     program->setFocus();
     QTest::keyClicks(program, "firefox");
+    // Start would refuse a program that does not run; the line says so.
+    EXPECT_EQ(preview(), "开始后：不会开始，没有找到正在运行的程序“firefox”，没有开始等待。");
+    processes_.start(700, "firefox");
+    program->clear();
+    QTest::keyClicks(program, "firefox");
     EXPECT_EQ(preview(), "开始后：firefox 结束后关机");
 
     chooseTrigger(2);

@@ -119,7 +119,7 @@ TEST_F(TriggerWindowTest, TheQuietTriggersRowsShowAndStoreTheirValuesWithUnits)
     QTest::mouseClick(start(), Qt::LeftButton);
     ASSERT_TRUE(dialog_->IsLoopRunning()) << dialog_->NoticeText().toStdString();
     EXPECT_FALSE(threshold()->isEnabled()) << "locked while it runs";
-    EXPECT_TRUE(dialog_->windowTitle().contains(QStringLiteral("CPU 占用不超过 15% 持续 7 分钟后")))
+    EXPECT_TRUE(dialog_->windowTitle().contains(QStringLiteral("CPU 占用不超过单核的 15% 持续 7 分钟后")))
         << dialog_->windowTitle().toStdString();
 }
 
@@ -220,7 +220,7 @@ TEST_F(TriggerWindowTest, TheWarningsButtonsCarryOutStopOrPutOff)
     QTest::mouseClick(dialog_->Warning()->PostponeButton(), Qt::LeftButton);
     EXPECT_FALSE(warningShown());
     EXPECT_TRUE(dialog_->IsLoopRunning());
-    EXPECT_TRUE(dialog_->Plan().IsRunning());
+    EXPECT_TRUE(dialog_->Timer().Status().postponed);
     EXPECT_TRUE(display()->isVisible());
     seconds(9 * 60 + 31);
     EXPECT_TRUE(power_.calls.empty());
@@ -368,10 +368,13 @@ TEST_F(TriggerWindowTest, TheCommandLineChoosesATriggerAndSaysWhyOneCannotStart)
     EXPECT_TRUE(dialog_->IsLoopRunning());
     EXPECT_EQ(request({"--status"}).output.trimmed(), QStringLiteral("等待 / waiting: 关机（firefox 结束后）"));
 
+    // Refused whole: the trigger armed before still waits, stored as it was.
     const auto gone = request({"--after-exit", "31337", "--start"});
     EXPECT_EQ(gone.status, ExitFailed);
     EXPECT_TRUE(gone.error.contains("31337")) << gone.error.toStdString();
-    EXPECT_FALSE(dialog_->IsLoopRunning());
+    EXPECT_TRUE(dialog_->IsLoopRunning());
+    EXPECT_EQ(setting("Global", "AfterExitTarget"), "4242");
+    EXPECT_EQ(request({"--status"}).output.trimmed(), QStringLiteral("等待 / waiting: 关机（firefox 结束后）"));
 
     ASSERT_EQ(request({"--after-idle", "20"}).status, ExitOk);
     EXPECT_EQ(setting("Global", "Trigger"), "AfterIdle");

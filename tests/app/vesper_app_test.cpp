@@ -32,7 +32,7 @@ TEST(VesperApp, ReadsTheDateFormatBesideTheExecutable)
     EXPECT_EQ(app.Folder, folder.folder());
     EXPECT_EQ(app.Settings.Path().value_or(""), folder.filePath("config.ini"));
     EXPECT_EQ(app.DateFormat, "%m-%d-%Y");
-    EXPECT_FALSE(app.IsCountdown);
+    EXPECT_FALSE(app.IsCountdown());
 
     // Without the key, or without the file, the format is empty and
     // start-up goes on.

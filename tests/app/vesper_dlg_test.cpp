@@ -63,7 +63,7 @@ TEST_F(VesperDlgTest, OpensFromStoredSettings)
     EXPECT_TRUE(control<QCheckBox>(IDC_COUNTDOWN)->isChecked());
     EXPECT_TRUE(countdownPicker()->isEnabled());
     EXPECT_FALSE(shutdownPicker()->isEnabled());
-    EXPECT_TRUE(app_.IsCountdown);
+    EXPECT_TRUE(app_.IsCountdown());
     // Countdown mode stored at start greys the tabs, as a click on the box
     // does.
     EXPECT_TRUE(allTabsEnabled(false));
@@ -127,14 +127,14 @@ TEST_F(VesperDlgTest, SwitchingTheModeSetsPickersTabsAndTheStoredMode)
 
     QTest::mouseClick(countdown, Qt::LeftButton);
     EXPECT_EQ(setting("Global", "isCountdown"), "1");
-    EXPECT_TRUE(app_.IsCountdown);
+    EXPECT_TRUE(app_.IsCountdown());
     EXPECT_TRUE(countdownPicker()->isEnabled());
     EXPECT_FALSE(shutdownPicker()->isEnabled());
     EXPECT_TRUE(allTabsEnabled(false));
 
     QTest::mouseClick(countdown, Qt::LeftButton);
     EXPECT_EQ(setting("Global", "isCountdown"), "0");
-    EXPECT_FALSE(app_.IsCountdown);
+    EXPECT_FALSE(app_.IsCountdown());
     EXPECT_FALSE(countdownPicker()->isEnabled());
     EXPECT_TRUE(allTabsEnabled(true));
 }

@@ -277,7 +277,7 @@ TEST_P(QuietBlackBox, FiresOnceAfterTheQuietTimeAndNotBefore)
 
 INSTANTIATE_TEST_SUITE_P(
     CpuAndNetwork, QuietBlackBox,
-    ::testing::Values(QuietRun{"Cpu", "[Global]\nWarnSeconds=0\nIsForceClose=0\nCpuIdlePercent=100\n",
+    ::testing::Values(QuietRun{"Cpu", "[Global]\nWarnSeconds=0\nIsForceClose=0\nCpuIdlePercent=6400\n",
                                {"--after-cpu-idle", "1", "--action", "poweroff", "--start"}},
                       QuietRun{"Network", "[Global]\nWarnSeconds=0\nIsForceClose=0\nNetworkIdleKBps=1000000\n",
                                {"--after-network-idle", "1", "--action", "poweroff", "--start"}}),

@@ -3,6 +3,7 @@
 // that a wrong request changes nothing at all. No window is built.
 #include "support/CoreFixture.h"
 
+#include "firing/TriggerTexts.h"
 #include "storage/CppSQLite3.h"
 
 #ifndef _WIN32
@@ -179,7 +180,34 @@ TEST_F(ChoicesTest, AnOptionThatCannotBeArmedWhileArmedIsRefusedWithItsReason)
     const CommandLineChoices::Answer answer = request({"--after-exit", "nosuchprogram"});
     EXPECT_EQ(answer.status, ExitFailed);
     EXPECT_TRUE(answer.error.contains("nosuchprogram")) << answer.error.toStdString();
-    EXPECT_FALSE(timer().IsRunning());
+    // Refused whole: what waited before still waits, stored as it was.
+    EXPECT_TRUE(timer().IsRunning());
+    EXPECT_EQ(setting("Global", "AfterExitTarget"), "old");
+    EXPECT_TRUE(timer().Status().awaited.contains("old"));
+}
+
+// What a terminal is told of a trigger that cannot be armed is said in
+// both languages, the window's Chinese reason first.
+TEST_F(ChoicesTest, ATriggerThatCannotBeArmedIsRefusedInBothLanguages)
+{
+    withInstalledActions();
+    open();
+    const struct {
+        QStringList arguments;
+        const char* english;
+    } cases[] = {
+        {{"--after-exit", "4242", "--start"}, "process 4242 does not exist or has ended; nothing is awaited"},
+        {{"--after-exit", "99999999999999999999", "--start"}, "process 99999999999999999999 does not exist"},
+        {{"--after-exit", "nosuchprogram", "--start"}, "no running program is called \"nosuchprogram\""},
+    };
+    for (const auto& c : cases) {
+        const CommandLineChoices::Answer answer = request(c.arguments);
+        EXPECT_EQ(answer.status, ExitFailed) << c.english;
+        EXPECT_TRUE(answer.error.contains(QStringLiteral(" / ") + QString::fromUtf8(c.english))) << answer.error.toStdString();
+        EXPECT_TRUE(answer.error.startsWith(QStringLiteral("进程")) || answer.error.startsWith(QStringLiteral("没有")))
+            << answer.error.toStdString();
+    }
+    EXPECT_EQ(RefusalInEnglish(QStringLiteral("别的")), QString());
 }
 
 TEST_F(ChoicesTest, WindowOptionsGoToTheWindowFace)

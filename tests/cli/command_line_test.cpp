@@ -190,6 +190,9 @@ TEST(CommandLine, AWrongRequestsLineStaysOneLineAndPointsToHelp)
     EXPECT_FALSE(line.contains(QLatin1Char('\n')));
     EXPECT_TRUE(line.startsWith(QStringLiteral("vesper: unknown option --x")));
     EXPECT_TRUE(line.contains(QStringLiteral("vesper --help")));
+    // A path or a name from a file in a message is written out too.
+    EXPECT_EQ(CommandLine::Line(QStringLiteral("cannot run /tmp/a\x1b]0;owned\x07" "b\r")),
+              QStringLiteral("vesper: cannot run /tmp/a\\x1b]0;owned\\x07b\\r"));
 }
 
 TEST(CommandLine, FindsTheActionByWordIdOrName)

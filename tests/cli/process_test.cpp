@@ -3,6 +3,7 @@
 // private runtime folder for its socket and, where it is to power off,
 // private buses whose logind is python-dbusmock's.
 #include "cli/CommandLine.h"
+#include "cli/SingleInstance.h"
 #include "platform/linux/XdgAutostart.h"
 #include "power/DbusMockFixture.h"
 #include "support/TempFolder.h"
@@ -208,13 +209,35 @@ TEST_F(ProcessTest, ACopyInAnotherUsersFolderKeepsItsFilesInTheUsersOwnFolder)
     const Ended status = run(copy, {"--status"}, own);
     ASSERT_TRUE(status.ended);
     EXPECT_EQ(status.status, ExitNotRunning) << status.err.toStdString();
-    EXPECT_TRUE(status.err.isEmpty()) << status.err.toStdString();
+    EXPECT_TRUE(status.err.endsWith(QStringLiteral("Vesper is not running\n"))) << status.err.toStdString();
     QFile made(configHome.filePath(QStringLiteral("vesper/config.ini")));
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     EXPECT_EQ(made.readAll(), "[Global]\nCurrentAction=5\n");
     EXPECT_TRUE(QFileInfo::exists(configHome.filePath(QStringLiteral("vesper/d.db3"))));
     EXPECT_EQ(copy.config(), "[Global]\nCurrentAction=5\n");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4) << "nothing new beside the program";
+}
+
+// Any of the three files being another user's, writable here or not, is
+// refused alike: a d.db3 someone else can change decides what Vesper runs.
+TEST_F(ProcessTest, AnotherUsersDataFileIsRefusedWhicheverItIs)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    for (const char* name : {"config.ini", "d.db3", "monthly.db3"}) {
+        const Installation copy("[Global]\nCurrentAction=5\n");
+        ASSERT_TRUE(copy.made());
+        const QString path = copy.folder() + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_EQ(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
+        const Ended ended = run(copy, {"--countdown", "0:30:00"});
+        ASSERT_TRUE(ended.ended) << name << ": it ran with the file";
+        EXPECT_EQ(ended.status, ExitFailed) << name << ": " << ended.err.toStdString();
+        EXPECT_EQ(ended.err.count(QLatin1Char('\n')), 1) << ended.err.toStdString();
+        EXPECT_TRUE(ended.err.contains(QStringLiteral("belongs to another user (uid 65534)"))) << ended.err.toStdString();
+        EXPECT_TRUE(ended.err.contains(path)) << ended.err.toStdString();
+        EXPECT_EQ(copy.config(), "[Global]\nCurrentAction=5\n") << name;
+    }
 }
 
 TEST_F(ProcessTest, EachKindOfWrongInputExitsTwoAndLeavesTheSettingsAlone)
@@ -395,9 +418,42 @@ TEST_F(ProcessTest, StatusWithoutARunningVesperSaysSoAndStartsNothing)
     const Ended status = run(copy, {"--status"});
     ASSERT_TRUE(status.ended);
     EXPECT_EQ(status.status, ExitNotRunning);
-    EXPECT_EQ(status.out.count(QLatin1Char('\n')), 1) << status.out.toStdString();
-    EXPECT_TRUE(status.out.contains(QStringLiteral("not running"))) << status.out.toStdString();
+    // On standard error, as every failure is, in both languages.
+    EXPECT_TRUE(status.out.isEmpty()) << status.out.toStdString();
+    EXPECT_EQ(status.err, QStringLiteral("vesper: Vesper 没有在运行 / Vesper is not running\n"));
     EXPECT_EQ(copy.config(), config);
+}
+
+// An action's name comes from d.db3, which anything may have written:
+// --status shows it on one line, its control characters written out.
+TEST_F(ProcessTest, StatusWritesControlCharactersOfANameOut)
+{
+    const Installation copy("[Global]\nCurrentAction=5\n");
+    ASSERT_TRUE(copy.made());
+    QProcess insert;
+    insert.start(QStringLiteral("/usr/bin/python3"),
+                 {"-c",
+                  "import sqlite3, sys\n"
+                  "db = sqlite3.connect(sys.argv[1])\n"
+                  "db.execute('insert into action (aname, run) values (?, ?)', (sys.argv[2], '/bin/true'))\n"
+                  "db.commit()\n"
+                  "print(db.execute('select max(id) from action').fetchone()[0])\n",
+                  copy.folder() + QStringLiteral("/d.db3"), QStringLiteral("two\nlines\x1b[2Jred")});
+    ASSERT_TRUE(insert.waitForFinished(30000));
+    const QString id = QString::fromLatin1(insert.readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(id.isEmpty()) << insert.readAllStandardError().toStdString();
+
+    const auto vesper = launch(copy, {"--countdown", "0:30:00", "--action", id, "--start"});
+    Ended status;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            status = run(copy, {"--status"});
+            return status.status == ExitOk;
+        },
+        30000));
+    EXPECT_EQ(status.out.count(QLatin1Char('\n')), 1) << status.out.toStdString();
+    EXPECT_FALSE(status.out.contains(QChar(0x1b))) << status.out.toStdString();
+    EXPECT_TRUE(status.out.contains(QStringLiteral("two\\nlines\\x1b[2Jred"))) << status.out.toStdString();
 }
 
 // A script that stops a timer must not hang on a window nobody asked for.
@@ -592,6 +648,12 @@ TEST_F(ProcessTest, AnInstanceOutlivesItsTerminalAndEndsCleanlyOnItsKeys)
         EXPECT_EQ(vesper->exitCode(), ExitOk);
         EXPECT_TRUE(copy.configHas("Armed=1")) << copy.config().toStdString();
         EXPECT_TRUE(copy.config().contains("SessionEndedAt=")) << copy.config().toStdString();
+        // Its socket and its lock went with it.
+        const QString socket = SingleInstance::ServerNameFor(copy.folder());
+        ASSERT_TRUE(socket.endsWith(QStringLiteral(".socket"))) << socket.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(socket)) << socket.toStdString();
+        const QString lock = socket.chopped(7) + QStringLiteral(".lock");
+        EXPECT_FALSE(QFileInfo::exists(lock)) << lock.toStdString();
     }
 }
 
@@ -697,7 +759,7 @@ TEST_F(ProcessWithLogindTest, AStalledInstanceNeverCarriesOutARequestItsCallerGa
 // Another user who can read the program's folder, holding every lock an
 // earlier version let them take, neither keeps the owner's timer from
 // starting and firing on time nor answers in its place; asked to start
-// there, they are told the settings are not theirs.
+// there, they are told the folder is not theirs.
 TEST_F(ProcessWithLogindTest, AnotherUserCanNeitherBlockNorStandInForTheOwner)
 {
     if (::geteuid() != 0)
@@ -742,14 +804,15 @@ TEST_F(ProcessWithLogindTest, AnotherUserCanNeitherBlockNorStandInForTheOwner)
         ended.status = process->exitCode();
         return ended;
     };
-    EXPECT_EQ(nobodysStatus().status, ExitNotRunning) << "another user's start never reaches the owner's timer";
+    // The settings folder the environment names is not theirs either.
+    EXPECT_EQ(nobodysStatus().status, ExitFailed) << "another user's start never reaches the owner's timer";
 
     const Process theirs = launchProgram(QStringLiteral("/usr/bin/setpriv"),
                                          asNobody({copy.program(), "--countdown", "5", "--start"}));
     ASSERT_TRUE(theirs->waitForFinished(60000));
     EXPECT_EQ(theirs->exitCode(), ExitFailed);
     const QString said = QString::fromLocal8Bit(theirs->readAllStandardError());
-    EXPECT_TRUE(said.contains(QStringLiteral("another user"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("is not yours"))) << said.toStdString();
     EXPECT_EQ(said.count(QLatin1Char('\n')), 1) << said.toStdString();
 
     EXPECT_TRUE(poweredOff(30000)) << mocks_.logindCalls().join(", ").toStdString();
@@ -787,6 +850,119 @@ TEST_F(ProcessWithLogindTest, WithoutANotificationAreaTheLoginMessageGoesToTheDe
     EXPECT_TRUE(calls.constFirst().startsWith(QStringLiteral("Notify(Vesper, "))) << calls.constFirst().toStdString();
     EXPECT_TRUE(calls.constFirst().contains(at.toString(QStringLiteral("HH:mm")))) << calls.constFirst().toStdString();
     EXPECT_EQ(login->state(), QProcess::Running);
+}
+
+}  // namespace
+
+namespace {
+
+// A request handed to the running program is one change: what it asks is
+// armed whole, what it does not touch stays, and what it cannot do leaves
+// everything as it was.
+class OneChangeProcessTest : public ProcessWithLogindTest {
+protected:
+    static inline const QByteArray Quiet = "[Global]\nisCountdown=0\nCurrentAction=0\nWarnSeconds=0\nIsForceClose=0\n";
+
+    // The moment --status names, "2026-12-16 23:00:00", or empty.
+    QString statusMoment(const Installation& copy)
+    {
+        const Ended status = run(copy, {"--status"});
+        return QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d")).match(status.out).captured(0);
+    }
+    Process child(const QString& program, const QStringList& arguments)
+    {
+        Process process(new QProcess);
+        process->start(program, arguments);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+};
+
+TEST_F(OneChangeProcessTest, ATriggerHandedToARunningCountdownIsArmedAndTheCountdownIsGone)
+{
+    const Installation copy(Quiet);
+    ASSERT_TRUE(copy.made());
+    const auto vesper = launch(copy, {"--countdown", "0:00:06", "--action", "poweroff", "--start"});
+    ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).status == ExitOk; }, 30000));
+    const auto render = child(QStringLiteral("sleep"), {QStringLiteral("300")});
+    const QString pid = QString::number(render->processId());
+
+    const Ended handed = run(copy, {"--after-exit", pid, "--start"});
+    ASSERT_EQ(handed.status, ExitOk) << handed.err.toStdString();
+    EXPECT_TRUE(run(copy, {"--status"}).out.startsWith(QStringLiteral("等待 / waiting")));
+
+    // A process that does not exist is refused whole; the trigger still waits.
+    const QByteArray before = copy.config();
+    const Ended gone = run(copy, {"--after-exit", "999999", "--start"});
+    EXPECT_EQ(gone.status, ExitFailed) << gone.err.toStdString();
+    EXPECT_EQ(copy.config(), before);
+
+    // Past the countdown's old end: nothing, while the program runs.
+    EXPECT_FALSE(poweredOff(9000)) << mocks_.logindCalls().join(", ").toStdString();
+    const Ended status = run(copy, {"--status"});
+    EXPECT_TRUE(status.out.startsWith(QStringLiteral("等待 / waiting"))) << status.out.toStdString();
+    render->kill();
+    EXPECT_TRUE(poweredOff()) << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_EQ(powerOffs(), 1);
+}
+
+TEST_F(OneChangeProcessTest, ForceHandedToARunningCountdownKeepsItsMoment)
+{
+    const Installation copy(Quiet);
+    ASSERT_TRUE(copy.made());
+    const auto vesper = launch(copy, {"--countdown", "0:05:00", "--action", "poweroff", "--start"});
+    ASSERT_TRUE(waitUntil([&] { return !statusMoment(copy).isEmpty(); }, 30000));
+    const QString moment = statusMoment(copy);
+    waitUntil([] { return false; }, 1500);
+    for (const char* option : {"--force", "--no-force"}) {
+        ASSERT_EQ(run(copy, {option}).status, ExitOk) << option;
+        EXPECT_EQ(statusMoment(copy), moment) << option;
+    }
+    ASSERT_EQ(run(copy, {"--action", "restart"}).status, ExitOk);
+    EXPECT_EQ(statusMoment(copy), moment);
+}
+
+// Another process holds the settings for longer than a write waits: the
+// request is refused, nothing is stored, and the countdown stays as it was.
+TEST_F(OneChangeProcessTest, ARequestThatCannotBeStoredLeavesTheTimerAsItWas)
+{
+    const Installation copy(Quiet);
+    ASSERT_TRUE(copy.made());
+    const auto vesper = launch(copy, {"--countdown", "0:00:12", "--action", "poweroff", "--start"});
+    ASSERT_TRUE(waitUntil([&] { return !statusMoment(copy).isEmpty(); }, 30000));
+    const QString moment = statusMoment(copy);
+    const QByteArray before = copy.config();
+
+    const QString lock = copy.folder() + QStringLiteral("/config.ini.lock");
+    ASSERT_TRUE(QFile::exists(lock));
+    const auto holder = child(QStringLiteral("flock"), {QStringLiteral("-x"), lock, QStringLiteral("sleep"), QStringLiteral("20")});
+    waitUntil([] { return false; }, 500);
+    const Ended refused = run(copy, {"--countdown", "0:00:03", "--action", "restart", "--force"});
+    holder->kill();
+    holder->waitForFinished(5000);
+
+    EXPECT_EQ(refused.status, ExitFailed) << refused.err.toStdString();
+    EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << refused.err.toStdString();
+    EXPECT_EQ(copy.config(), before);
+    EXPECT_EQ(statusMoment(copy), moment);
+    EXPECT_TRUE(poweredOff()) << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_EQ(mocks_.logindCalls().filter(QRegularExpression("^Reboot\\(")).size(), 0);
+}
+
+// Stopped for longer than the quiet minute has left (as a sleep stops it):
+// waking is no quiet, and nothing powers off at once.
+TEST_F(OneChangeProcessTest, ASleepIsNoQuietForTheNetworkTrigger)
+{
+    const Installation copy(Quiet + "NetworkIdleInterface=lo\nNetworkIdleKBps=1000000\n");
+    ASSERT_TRUE(copy.made());
+    const auto vesper = launch(copy, {"--after-network-idle", "1", "--action", "poweroff", "--start"});
+    ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).out.startsWith(QStringLiteral("等待")); }, 30000));
+    waitUntil([] { return false; }, 20000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(vesper->processId()), SIGSTOP), 0);
+    waitUntil([] { return false; }, 45000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(vesper->processId()), SIGCONT), 0);
+    EXPECT_FALSE(poweredOff(5000)) << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_TRUE(run(copy, {"--status"}).out.startsWith(QStringLiteral("等待"))) << "the quiet minute starts again";
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ const State kOwnWritable{true, true, true};
 const State kReadOnly{true, false, false};
 const State kOthersWritable{true, true, false};
 const State kOwnReadOnly{true, false, true};
+// Root can write anywhere; whose a folder is decides.
+const State kAnothersToRoot{true, true, false, true};
+const State kAnothers{true, false, false, true};
 
 // The machine as the choice sees it: folders with their state, files by
 // path, and what was made or copied.
@@ -114,23 +117,40 @@ TEST(DataFolderChoice, FollowsTheBuildAndWhoMayWriteBesideTheProgram)
         // the user chose; the ones beside are only where new ones start from.
         {"both places, read-only copy", Build::Portable, "/media/cd/vesper", kReadOnly, ann, true, true, annFolder,
          Reason::ProgramFolderReadOnly, "/media/cd/vesper", ""},
-        {"portable, read-only, no home", Build::Portable, "/media/cd/vesper", kReadOnly, "", true, false,
-         "/media/cd/vesper", Reason::NoHomeFolder, "", ""},
+        {"portable, own read-only, no home", Build::Portable, copy, kOwnReadOnly, "", true, false, copy,
+         Reason::NoHomeFolder, "", ""},
+        // Nothing of the user's own to use: no start rather than one that
+        // writes nowhere and guards nothing.
+        {"portable, read-only, no home", Build::Portable, "/media/cd/vesper", kReadOnly, "", true, false, "",
+         Reason::NoOwnFolder, "", ""},
         // su without a login: HOME still names the first user's home.
         {"portable, read-only, home of another user", Build::Portable, "/media/cd/vesper", kReadOnly,
-         "/home/bob/.config", true, false, "/media/cd/vesper", Reason::NoHomeFolder, "", ""},
+         "/home/bob/.config", true, false, "", Reason::NoOwnFolder, "", ""},
+        {"portable, own read-only, home of another user", Build::Portable, copy, kOwnReadOnly, "/home/bob/.config",
+         true, false, copy, Reason::NoHomeFolder, "", ""},
+        // Root, with HOME left at Bob's: writable, but not root's to fill.
+        {"root, packaged, home of another user", Build::Packaged, "/usr/bin", kOwnWritable, "/home/dan/.config", false,
+         false, "", Reason::NoOwnFolder, "/usr/share/vesper", ""},
+        {"root, packaged, another user's home with a folder an earlier root run made", Build::Packaged, "/usr/bin",
+         kOwnWritable, "/home/eve/.config", false, false, "", Reason::NoOwnFolder, "/usr/share/vesper", ""},
+        {"root, a copy in another user's home, HOME left there", Build::Portable, "/home/dan/vesper", kAnothersToRoot,
+         "/home/dan/.config", true, false, "", Reason::NoOwnFolder, "", ""},
         {"portable, read-only, settings folder still to be made", Build::Portable, "/media/cd/vesper", kReadOnly,
          "/home/cy/.config", true, false, "/home/cy/.config/vesper", Reason::ProgramFolderReadOnly,
          "/media/cd/vesper", ""},
-        {"packaged, no home", Build::Packaged, "/usr/bin", kReadOnly, "", false, false, "", Reason::Packaged,
+        {"packaged, no home", Build::Packaged, "/usr/bin", kReadOnly, "", false, false, "", Reason::NoOwnFolder,
          "/usr/share/vesper", ""},
     };
     for (const ChoiceCase& c : cases) {
         FakeFolders system;
         system.configHome = c.configHome;
         system.folders["/root/.config"] = kOwnWritable;
-        system.folders["/home/bob"] = kReadOnly;
+        system.folders["/home/bob"] = kAnothers;
         system.folders["/home/cy"] = kOwnWritable;
+        system.folders["/home/dan"] = kAnothersToRoot;
+        system.folders["/home/eve"] = kAnothersToRoot;
+        system.folders["/home/eve/.config"] = kOwnWritable;
+        system.folders["/home/eve/.config/vesper"] = kOwnWritable;
         system.folders[c.programFolder] = c.programState;
         if (c.filesBeside)
             system.PutFiles(c.programFolder, "beside");
@@ -220,6 +240,28 @@ TEST(DataFolderDescription, NamesTheFolderWhyAndWhatIsLeftUnused)
         << readOnly;
     EXPECT_EQ(readOnly.find("not used"), std::string::npos) << readOnly;
     EXPECT_EQ(std::count(readOnly.begin(), readOnly.end(), '\n'), 1);
+}
+
+// What a start says when it keeps to the program's folder or cannot start:
+// one line naming the folder that is not the user's.
+TEST(DataFolderDescription, WithoutAFolderOfTheUsersOwnOneLineSaysWhy)
+{
+    FakeFolders system;
+    system.configHome = "/home/bob/.config";
+    system.folders["/home/bob"] = kAnothers;
+    system.folders["/usr/bin"] = kOwnWritable;
+    const DataFolder::Choice none = DataFolder::Choose(Build::Packaged, "/usr/bin", system);
+    const std::string refusal = DataFolder::Notice(none);
+    EXPECT_EQ(refusal.rfind("无法启动", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("/home/bob is not yours"), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find('\n'), std::string::npos) << refusal;
+    EXPECT_NE(DataFolder::Describe(none).find("none, /home/bob is not yours"), std::string::npos) << DataFolder::Describe(none);
+
+    system.folders["/opt/v"] = kOwnReadOnly;
+    const std::string stays = DataFolder::Notice(DataFolder::Choose(Build::Portable, "/opt/v", system));
+    EXPECT_NE(stays.find("using the program's folder: /home/bob is not yours"), std::string::npos) << stays;
+    system.configHome = "/home/ann/.config";
+    EXPECT_EQ(DataFolder::Notice(DataFolder::Choose(Build::Portable, "/opt/v", system)), "") << "its own folder";
 }
 
 TEST(DataFolderGuide, ShipsBesideAPortableCopyAndUnderShareDocInThePackage)

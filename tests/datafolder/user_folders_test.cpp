@@ -106,4 +106,32 @@ TEST(SystemUserFolders, MakesPrivateFoldersAndNeverCopiesOverAFile)
     EXPECT_FALSE(system.MakeFolder(target + "/sub", error)) << "a file is in the way";
 }
 
+// The folder of the settings is the user's and nobody else's: one the user
+// opened to others is closed again, and one of another user's is refused
+// however writable it is.
+TEST(SystemUserFolders, AFolderOfSettingsIsTheUsersAndClosedToOthers)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    platform::UserFolders& system = platform::systemUserFolders();
+    const QByteArray open = QFile::encodeName(scratch.filePath("open"));
+    ASSERT_EQ(mkdir(open.constData(), 0755), 0);
+    std::string error;
+    ASSERT_TRUE(system.MakeFolder(open.toStdString(), error)) << error;
+    struct stat info {};
+    ASSERT_EQ(stat(open.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_FALSE(system.Examine(open.toStdString()).ownedByAnotherUser);
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    const QByteArray theirs = QFile::encodeName(scratch.filePath("theirs"));
+    ASSERT_EQ(mkdir(theirs.constData(), 0777), 0);
+    ASSERT_EQ(chown(theirs.constData(), 65534, 65534), 0);
+    const platform::UserFolders::FolderState state = system.Examine(theirs.toStdString());
+    EXPECT_TRUE(state.writable && state.ownedByAnotherUser && !state.ownedByUser);
+    EXPECT_FALSE(system.MakeFolder(theirs.toStdString(), error));
+    EXPECT_NE(error.find("another user"), std::string::npos) << error;
+}
+
 }  // namespace

@@ -42,12 +42,17 @@ const PreviewCase previewCases[] = {
     {"isCountdown=1\nTrigger=AfterExit\nAfterExitTarget=firefox\n", "开始后：firefox 结束后关机", false},
     {"Trigger=AfterExit\nAfterExitTarget=4242\n", "开始后：进程 4242 结束后关机", false},
     {"Trigger=AfterExit\n", "开始后：不会开始，请先选择程序或输入进程号", false},
+    // What Start would refuse, the line says before it: no such program,
+    // no such interface.
+    {"Trigger=AfterExit\nAfterExitTarget=render\n", "开始后：不会开始，没有找到正在运行的程序“render”，没有开始等待。", false},
+    {"Trigger=AfterNetworkIdle\nNetworkIdleInterface=wlan9\n",
+     "开始后：不会开始，没有名为“wlan9”的网络接口，或无法读取它的流量，无法在网络空闲后执行。", false},
     {"Trigger=AfterIdle\n", "开始后：无操作 30 分钟后关机", false},
     {"Trigger=AfterIdle\nAfterIdleMinutes=5\n", "开始后：无操作 5 分钟后关机", false},
     {"Trigger=AfterNetworkIdle\n", "开始后：网络不超过 20 KB/s 持续 10 分钟后关机", false},
     {"Trigger=AfterNetworkIdle\nNetworkIdleInterface=eth0\nNetworkIdleKBps=50\nNetworkIdleMinutes=3\n",
      "开始后：eth0 不超过 50 KB/s 持续 3 分钟后关机", false},
-    {"Trigger=AfterCpuIdle\nCpuIdlePercent=5\n", "开始后：CPU 占用不超过 5% 持续 10 分钟后关机", false},
+    {"Trigger=AfterCpuIdle\nCpuIdlePercent=5\n", "开始后：CPU 占用不超过单核的 5% 持续 10 分钟后关机", false},
     {"Trigger=AfterPlayback\nPlaybackIdleMinutes=2\n", "开始后：播放结束 2 分钟后关机", false},
 };
 
@@ -61,8 +66,14 @@ TEST_F(StartPreviewTest, EachKindSaysWhatStartWouldDoAndStartArmsThatMoment)
         QByteArray ini = "[Global]\nCurrentAction=0\nWarnSeconds=0\n";
         ini += c.settings;
         withSettings(ini);
+        processes_.start(4242, "firefox");
         open();
         EXPECT_EQ(text().toStdString(), std::string(c.text));
+        // Start agrees with the line on whether it can start at all.
+        if (QString(c.text).contains("不会开始")) {
+            EXPECT_FALSE(timer().Start());
+            continue;
+        }
         if (!c.arms)
             continue;
         const StartPreview promised = preview();
@@ -110,7 +121,7 @@ TEST_F(StartPreviewTest, NamesWhyNothingWouldWaitForAnIdleTimeTheDesktopCannotGi
     withSettings("[Global]\nCurrentAction=0\nTrigger=AfterIdle\n");
     idle_.answers = false;
     open();
-    EXPECT_EQ(text(), "开始后：不会开始，这个桌面不提供无操作的时间");
+    EXPECT_EQ(text(), "开始后：不会开始，这个桌面不提供键盘和鼠标的空闲时间，无法在无操作后执行。");
     EXPECT_FALSE(timer().Start());
 }
 

@@ -201,28 +201,28 @@ TEST_F(TimerModelTest, ALoginNeverCallsACarriedOutMomentMissed)
 
     clock_.set(2025, 12, 16, 8, 0, 0);
     open();
-    EXPECT_TRUE(timer().ArmForLogin());
-    EXPECT_FALSE(timer().MissedWhileOff()) << "23:00 on the 15th was carried out";
+    EXPECT_TRUE(core_->Login().Arm(timer()));
+    EXPECT_FALSE(core_->Login().MissedWhileOff()) << "23:00 on the 15th was carried out";
 
     // The same login a day later: the 16th's moment was missed while off.
     core_.reset();
     clock_.set(2025, 12, 17, 8, 0, 0);
     open();
-    ASSERT_TRUE(timer().MissedWhileOff());
-    EXPECT_EQ(timer().MissedWhileOff()->wDay, 16);
+    ASSERT_TRUE(core_->Login().MissedWhileOff());
+    EXPECT_EQ(core_->Login().MissedWhileOff()->wDay, 16);
 }
 
 TEST_F(TimerModelTest, APlainStartThatArmsNothingIsNotArmedAgainAtTheNextLogin)
 {
     withSettings("[Global]\nArmed=1\nCurrentAction=0\n");
     open();
-    timer().ForgetArmingUnlessRunning();
+    core_->Login().ForgetUnlessRunning(timer());
     EXPECT_EQ(setting("Global", "Armed"), "0");
-    EXPECT_FALSE(timer().ArmForLogin());
+    EXPECT_FALSE(core_->Login().Arm(timer()));
 
     // Clock mode armed by this start stays armed.
     ASSERT_TRUE(timer().Start());
-    timer().ForgetArmingUnlessRunning();
+    core_->Login().ForgetUnlessRunning(timer());
     EXPECT_EQ(setting("Global", "Armed"), "1");
 }
 
@@ -280,7 +280,8 @@ TEST_F(TimerModelTest, AZeroCountdownIsRefusedWithItsReasonAndNothingFires)
     // The command line's --start with the stored length says why, too.
     const CommandLineChoices::Answer answer = request({"--start"});
     EXPECT_EQ(answer.status, ExitFailed);
-    EXPECT_EQ(answer.error, why);
+    // In both languages, as every terminal line.
+    EXPECT_TRUE(answer.error.startsWith(why + QStringLiteral(" / a countdown of 0:00:00"))) << answer.error.toStdString();
     tick(50);
     EXPECT_TRUE(power_.calls.empty());
 

@@ -207,7 +207,7 @@ TEST_P(QuietThroughTheModel, WaitsShowingTheLevelWarnsAndFiresOnce)
     EXPECT_EQ(power_.calls.size(), 1u);
 }
 
-TEST_P(QuietThroughTheModel, PostponeIsTenMinutesAndASleepThroughTheMomentIsMissed)
+TEST_P(QuietThroughTheModel, PostponeIsTenMinutesAndASleepIsNoQuiet)
 {
     withSettings(GetParam().settings);
     openWatchingTheWarning();
@@ -221,21 +221,29 @@ TEST_P(QuietThroughTheModel, PostponeIsTenMinutesAndASleepThroughTheMomentIsMiss
     pass(3, /*busy=*/true);
     EXPECT_EQ(power_.calls.size(), 1u) << "ten minutes, busy or not";
 
+    // Asleep past the end of the quiet minute: waking does not fire at
+    // once without a warning; the minute starts again after the sleep.
     ASSERT_TRUE(timer().Start());
     pass(20);
-    clock_.advanceMs(150000);  // asleep
+    clock_.advanceMs(45000);
     tick();
     EXPECT_EQ(power_.calls.size(), 1u);
-    ASSERT_EQ(missed_.size(), 1);
-    EXPECT_TRUE(missed_.front().contains("1 分钟")) << missed_.front().toStdString();
-    EXPECT_FALSE(timer().IsRunning());
+    EXPECT_TRUE(missed_.isEmpty());
+    EXPECT_TRUE(timer().IsRunning());
+    EXPECT_EQ(timer().Status().state, State::Waiting);
+    pass(39);
+    EXPECT_FALSE(timer().IsWarningOpen());
+    pass(2);
+    EXPECT_TRUE(timer().IsWarningOpen()) << "the warning comes first";
+    pass(20);
+    EXPECT_EQ(power_.calls.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachQuiet, QuietThroughTheModel,
     ::testing::Values(
         QuietCase{"Cpu", "[Global]\nTrigger=AfterCpuIdle\nCpuIdleMinutes=1\nCpuIdlePercent=10\nCurrentAction=0\nWarnSeconds=20\n",
-                  "Vesper - 关机（CPU 占用不超过 10% 持续 1 分钟后，当前 3%）",
+                  "Vesper - 关机（CPU 占用不超过单核的 10% 持续 1 分钟后，当前 3%）",
                   [](CoreTest& t, bool busy) { static_cast<QuietThroughTheModel&>(t).processor().spend(200, busy ? 60 : 3); }},
         QuietCase{"Network", "[Global]\nTrigger=AfterNetworkIdle\nNetworkIdleMinutes=1\nNetworkIdleKBps=20\nCurrentAction=0\nWarnSeconds=20\n",
                   "Vesper - 关机（网络不超过 20 KB/s 持续 1 分钟后，当前 2 KB/s）",
@@ -264,11 +272,11 @@ TEST_F(TriggerModelTest, AQuietTriggerThatCannotBeReadHereIsRefusedWithItsReason
 
 TEST_F(TriggerModelTest, BadQuietSettingsAreToldAndGiveWayToDefaults)
 {
-    withSettings("[Global]\nTrigger=AfterCpuIdle\nCpuIdlePercent=150\nCpuIdleMinutes=abc\nNetworkIdleKBps=0\n"
+    withSettings("[Global]\nTrigger=AfterCpuIdle\nCpuIdlePercent=6401\nCpuIdleMinutes=abc\nNetworkIdleKBps=0\n"
                  "NetworkIdleMinutes=1441\nPlaybackIdleMinutes=-3\nNetworkIdleInterface= eth0 \n");
     open();
     const QStringList problems = choices().Problems();
-    for (const char* key : {"CpuIdlePercent=150", "CpuIdleMinutes=abc", "NetworkIdleKBps=0", "NetworkIdleMinutes=1441",
+    for (const char* key : {"CpuIdlePercent=6401", "CpuIdleMinutes=abc", "NetworkIdleKBps=0", "NetworkIdleMinutes=1441",
                             "PlaybackIdleMinutes=-3"})
         EXPECT_TRUE(problems.join("|").contains(QString::fromUtf8(key))) << key << problems.join("|").toStdString();
     EXPECT_EQ(choices().CpuIdlePercent(), TimerChoices::DefaultCpuIdlePercent);
@@ -278,14 +286,14 @@ TEST_F(TriggerModelTest, BadQuietSettingsAreToldAndGiveWayToDefaults)
     EXPECT_EQ(choices().PlaybackIdleMinutes(), TimerChoices::DefaultQuietMinutes);
     EXPECT_EQ(choices().NetworkIdleInterface(), "eth0");
     EXPECT_EQ(choices().TriggerChosen(), TimerChoices::Trigger::AfterCpuIdle);
-    EXPECT_EQ(setting("Global", "CpuIdlePercent"), "150") << "the file is not changed behind the user's back";
+    EXPECT_EQ(setting("Global", "CpuIdlePercent"), "6401") << "the file is not changed behind the user's back";
 }
 
 TEST_F(TriggerModelTest, AQuietTriggerIsNeverArmedAgainAtLogin)
 {
     withSettings("[Global]\nTrigger=AfterCpuIdle\nCurrentAction=0\nArmed=1\n");
     open();
-    EXPECT_FALSE(timer().ArmForLogin());
+    EXPECT_FALSE(core_->Login().Arm(timer()));
     EXPECT_FALSE(timer().IsRunning());
     EXPECT_EQ(processor_.reads, 0) << "nothing is read while not armed";
 }

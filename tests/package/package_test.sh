@@ -71,6 +71,11 @@ for lang in summary description; do
   grep -q "<$lang>" "$metainfo" || fail "no English $lang"
 done
 grep -q '<summary xml:lang="zh_CN">' "$metainfo" && grep -q '<p xml:lang="zh_CN">' "$metainfo" || fail "no Chinese summary or description"
+# An address that can never load is worse than none: software centres show
+# a broken link and empty frames.
+if grep -Eq 'https?://[^<"]*\.example\.(org|com|net)' "$metainfo"; then
+  fail "the metainfo points at a placeholder address: $(grep -Eo 'https?://[^<"]*\.example\.[a-z]+[^<"]*' "$metainfo" | head -n 3 | tr '\n' ' ')"
+fi
 # Each screenshot is one the screenshot script takes.
 for shot in $(grep -o '/shots/[^<]*' "$metainfo" | sed 's|/shots/||'); do
   grep -q "^#   $shot " "$source_dir/scripts/screenshots.sh" || fail "screenshot $shot is not one scripts/screenshots.sh takes"
@@ -97,7 +102,7 @@ grep -qF "data folder: $config/vesper (" <<<"$version_text" || fail "--version n
 status_text="$(run --status 2>"$scratch/status.err")"
 status=$?
 [ "$status" -eq 3 ] || fail "--status with none running exits $status, not 3: $status_text $(cat "$scratch/status.err")"
-[ ! -s "$scratch/status.err" ] || fail "--status complained: $(cat "$scratch/status.err")"
+[ "$(cat "$scratch/status.err")" = "vesper: Vesper 没有在运行 / Vesper is not running" ] || fail "--status said: $(cat "$scratch/status.err")"
 for name in config.ini d.db3 monthly.db3; do
   cmp -s "$root/usr/share/vesper/$name" "$config/vesper/$name" || fail "$name was not made from the shipped one in $config/vesper"
 done

@@ -261,7 +261,7 @@ TEST_F(MonthlyPageTest, CountdownGreysTheCalendarAndShutsOutClicks)
                (image.width() * image.height());
     };
 
-    app_.IsCountdown = true;
+    app_.CountdownChosen = [] { return true; };
     page.EnableControls();
     EXPECT_FALSE(page.Calendar()->isEnabled());
     EXPECT_GT(share(grey), 40);
@@ -285,7 +285,7 @@ TEST_F(MonthlyPageTest, CountdownGreysTheCalendarAndShutsOutClicks)
     EXPECT_TRUE(page.ChosenDates().empty());
     EXPECT_EQ(RowsOf("11-20-2025"), 0);
 
-    app_.IsCountdown = false;
+    app_.CountdownChosen = [] { return false; };
     page.EnableControls();
     EXPECT_TRUE(page.Calendar()->isEnabled());
     EXPECT_EQ(share(grey), 0);

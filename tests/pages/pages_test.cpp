@@ -151,7 +151,7 @@ TEST_F(PageEnableTest, CountdownGreysTheDailyAndWeeklyControlsAndStopsClicks)
         std::unique_ptr<SchedulePage> page = c.make(app_);
         page->show();
 
-        app_.IsCountdown = true;
+        app_.CountdownChosen = [] { return true; };
         page->EnableControls();
         for (int id : c.ids) {
             auto* button = Control<QAbstractButton>(*page, id);
@@ -160,7 +160,7 @@ TEST_F(PageEnableTest, CountdownGreysTheDailyAndWeeklyControlsAndStopsClicks)
         }
         EXPECT_EQ(ConfigText(), "");
 
-        app_.IsCountdown = false;
+        app_.CountdownChosen = [] { return false; };
         page->EnableControls();
         for (int id : c.ids)
             EXPECT_TRUE(Control<QAbstractButton>(*page, id)->isEnabled()) << id;

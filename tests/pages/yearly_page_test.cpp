@@ -172,10 +172,10 @@ TEST_F(YearlyPageTest, NoDateSaysTimeNotSetAndKeepsTheStoredDate)
 TEST_F(YearlyPageTest, CountdownDisablesThePicker)
 {
     SetYearlyDlg page(app_);
-    app_.IsCountdown = true;
+    app_.CountdownChosen = [] { return true; };
     page.EnableControls();
     EXPECT_FALSE(page.Picker()->isEnabled());
-    app_.IsCountdown = false;
+    app_.CountdownChosen = [] { return false; };
     page.EnableControls();
     EXPECT_TRUE(page.Picker()->isEnabled());
 }

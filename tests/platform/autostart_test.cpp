@@ -76,6 +76,12 @@ TEST_F(AutostartTest, OnWritesAnEntryThatStartsThisExecutableAtLoginAndOffRemove
     EXPECT_FALSE(valueOf(text, "Name").isEmpty());
     EXPECT_EQ(valueOf(text, "Exec"), "\"" + executable + "\" --login");
     EXPECT_EQ(XdgAutostart::SplitExec(valueOf(text, "Exec")), (QStringList{executable, "--login"}));
+    // Once the program is gone, the desktop passes the entry over.
+    EXPECT_EQ(valueOf(text, "TryExec"), executable);
+    ASSERT_TRUE(QFile::remove(executable));
+    EXPECT_FALSE(autostart.isEnabled()) << "an entry the desktop will not start shows unticked";
+    program("opt/vesper");
+    ASSERT_TRUE(autostart.isEnabled());
 
     ASSERT_TRUE(autostart.setEnabled(false, error)) << error;
     EXPECT_FALSE(QFile::exists(autostart.EntryPath()));
@@ -126,6 +132,9 @@ TEST_F(AutostartTest, TheStateIsWhatTheDesktopWillDo)
     std::string error;
     ASSERT_TRUE(autostart.setEnabled(true, error)) << error;
     const QByteArray written = read(autostart.EntryPath());
+    const auto withTryExec = [&](const QByteArray& program) {
+        return QByteArray(written).replace("TryExec=" + executable.toUtf8() + "\n", "TryExec=" + program + "\n");
+    };
 
     // What the desktop's own settings leave when the user switches the
     // entry off, what another copy of Vesper wrote, or what a desktop will
@@ -140,8 +149,8 @@ TEST_F(AutostartTest, TheStateIsWhatTheDesktopWillDo)
         {"without --login", QByteArray(written).replace(" --login", "")},
         {"only in another desktop", written + "OnlyShowIn=KDE;XFCE;\n"},
         {"not in this desktop", written + "NotShowIn=GNOME;\n"},
-        {"TryExec not there", written + "TryExec=/nonexistent/vesper\n"},
-        {"TryExec not on PATH", written + "TryExec=vesper-not-installed-anywhere\n"},
+        {"TryExec not there", withTryExec("/nonexistent/vesper")},
+        {"TryExec not on PATH", withTryExec("vesper-not-installed-anywhere")},
     };
     for (const auto& [what, text] : off) {
         write(autostart.EntryPath(), text);
@@ -150,8 +159,8 @@ TEST_F(AutostartTest, TheStateIsWhatTheDesktopWillDo)
     const std::pair<const char*, QByteArray> on[] = {
         {"only in this desktop", written + "OnlyShowIn=KDE;GNOME;\n"},
         {"not in another", written + "NotShowIn=KDE;\n"},
-        {"TryExec found", written + "TryExec=" + executable.toUtf8() + "\n"},
-        {"TryExec on PATH", written + "TryExec=sh\n"},
+        {"TryExec found", withTryExec(executable.toUtf8())},
+        {"TryExec on PATH", withTryExec("sh")},
     };
     for (const auto& [what, text] : on) {
         write(autostart.EntryPath(), text);

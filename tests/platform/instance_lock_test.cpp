@@ -5,6 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include "platform/linux/PrivateFolder.h"
+
+#include <QCryptographicHash>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -105,5 +116,82 @@ TEST_F(InstanceLocks, AFolderThatIsNotThereCannotBeLockedAndSaysWhy)
     EXPECT_FALSE(lock.IsHeld());
     EXPECT_NE(error.find("not there"), std::string::npos) << error;
 }
+
+#ifndef _WIN32
+// Where the lock of a folder lives, as the lock names it.
+std::string LockFileOf(const std::string& folder)
+{
+    std::string privateFolder;
+    std::string error;
+    char resolved[PATH_MAX];
+    if (!platform::userPrivateFolder(privateFolder, error) || !::realpath(folder.c_str(), resolved))
+        return {};
+    const QByteArray key = QCryptographicHash::hash(QByteArray(resolved), QCryptographicHash::Sha256).toHex().left(32);
+    return privateFolder + "/vesper-" + key.toStdString() + ".lock";
+}
+
+// Every start from another folder used to add a lock file and a socket
+// that stayed for good. A normal end takes its own away; what is left of
+// a folder that is gone goes with the next start that can take its lock,
+// while the lock of a Vesper still running stays, gone folder or not.
+TEST_F(InstanceLocks, NothingIsLeftBehindOfAnEndedOneOrOfAFolderThatIsGone)
+{
+    namespace fs = std::filesystem;
+    const std::string own = LockFileOf(folder);
+    ASSERT_FALSE(own.empty());
+    {
+        InstanceLock lock(folder);
+        std::string error;
+        ASSERT_EQ(lock.TryAcquire(error), Result::Acquired) << error;
+        EXPECT_TRUE(fs::exists(own));
+        lock.Release();
+        EXPECT_FALSE(fs::exists(own)) << "a normal end removes its lock";
+        ASSERT_EQ(lock.TryAcquire(error), Result::Acquired) << "and can take it again: " << error;
+    }
+    EXPECT_FALSE(fs::exists(own));
+
+    // Two folders whose Vesper was killed, one of them since deleted, and
+    // one still running for a folder deleted under it.
+    testing_support::ScratchFolder gone("vesper-lock-");
+    testing_support::ScratchFolder kept("vesper-lock-");
+    testing_support::ScratchFolder running("vesper-lock-");
+    const std::string goneLock = LockFileOf(gone.folder());
+    const std::string keptLock = LockFileOf(kept.folder());
+    const std::string runningLock = LockFileOf(running.folder());
+    for (const std::string& killedFolder : {gone.folder(), kept.folder()}) {
+        ChildProcess killed = holder(killedFolder);
+        ASSERT_TRUE(killed.started()) << killed.error();
+        ASSERT_EQ(killed.read(), 'a');
+        ASSERT_TRUE(killed.kill());
+        killed.wait();
+    }
+    ChildProcess live = holder(running.folder());
+    ASSERT_TRUE(live.started()) << live.error();
+    ASSERT_EQ(live.read(), 'a');
+    const std::string goneSocket = goneLock.substr(0, goneLock.size() - 5) + ".socket";
+    std::ofstream(goneSocket).put('x');
+    // Left by a version that noted no folder in its lock.
+    const std::string unnoted = fs::path(own).parent_path() / "vesper-00000000000000000000000000000000.lock";
+    std::ofstream(unnoted).flush();
+    for (const std::string& path : {goneLock, keptLock, runningLock})
+        ASSERT_TRUE(fs::exists(path)) << path;
+    std::error_code ignored;
+    fs::remove_all(gone.folder(), ignored);
+    fs::remove_all(running.folder(), ignored);
+
+    InstanceLock next(folder);
+    std::string error;
+    ASSERT_EQ(next.TryAcquire(error), Result::Acquired) << error;
+    EXPECT_FALSE(fs::exists(goneLock)) << "its folder is gone";
+    EXPECT_FALSE(fs::exists(goneSocket)) << "and its socket with it";
+    EXPECT_FALSE(fs::exists(unnoted));
+    EXPECT_TRUE(fs::exists(keptLock)) << "its folder is still there";
+    EXPECT_TRUE(fs::exists(runningLock)) << "its Vesper still runs";
+    live.closeInput();
+    live.wait();
+    EXPECT_FALSE(fs::exists(runningLock)) << "it removed its own when it ended";
+    fs::remove(keptLock, ignored);
+}
+#endif
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The quiet-time triggers' one rule, with each of their gauges: quiet for
 // the minutes (at most the threshold) fires once; activity starts the time
-// again and closes the warning; the warning opens ahead; a sleep through
-// the moment is missed; the gauge is read once a second and only while
+// again and closes the warning; the warning opens ahead; a gap in the
+// readings (a sleep) counts as no quiet; the gauge is read once a second and only while
 // armed.
 #include "firing/QuietTrigger.h"
 #include "firing/TriggerTexts.h"
@@ -111,15 +111,34 @@ TEST_P(QuietTriggerTest, ActivityStartsTheTimeAgainAndClosesTheWarning)
     EXPECT_EQ(seen.back().step, Step::Fire);
 }
 
-TEST_P(QuietTriggerTest, SleptThroughTheMomentItIsMissedWithItsLateness)
+TEST_P(QuietTriggerTest, AGapInTheReadingsIsNoQuietAndNeverFiresWithoutTheWarning)
 {
-    ASSERT_TRUE(trigger->Arm(1, threshold, 0).isEmpty());
+    // Quiet for 20 s of the minute, then asleep for 50 s: the old quiet
+    // time would have run out during the sleep, and the first look after
+    // it fired at once, with no warning, into a download that goes on.
+    ASSERT_TRUE(trigger->Arm(1, threshold, 30).isEmpty());
     EXPECT_TRUE(run(20000).empty());
-    clock.advanceMs(150000);  // asleep: nothing moves
-    const TriggerDecision decision = trigger->OnTick();
-    EXPECT_EQ(decision.step, Step::Missed);
-    EXPECT_EQ(decision.lateMs, 20000 + 150000 - 60000);
-    EXPECT_FALSE(trigger->IsArmed());
+    clock.advanceMs(50000);
+    EXPECT_EQ(trigger->OnTick().step, Step::None);
+    EXPECT_TRUE(trigger->IsArmed());
+    EXPECT_EQ(trigger->MsLeft(), std::nullopt) << "nothing counts as quiet across the gap";
+    std::vector<TriggerDecision> seen = run(59000);
+    ASSERT_EQ(seen.size() > 0, true);
+    EXPECT_EQ(seen.front().step, Step::WarningOpen);
+    for (const TriggerDecision& d : seen)
+        EXPECT_NE(d.step, Step::Fire);
+    seen = run(2000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().step, Step::Fire);
+
+    // A warning open when the gap came is closed by it.
+    ASSERT_TRUE(trigger->Arm(1, threshold, 30).isEmpty());
+    seen = run(40000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().step, Step::WarningOpen);
+    clock.advanceMs(30000);
+    EXPECT_EQ(trigger->OnTick().step, Step::WarningClose);
+    EXPECT_FALSE(trigger->IsWarningOpen());
 }
 
 TEST_P(QuietTriggerTest, ReadsOnceASecondAndOnlyWhileArmed)
@@ -186,9 +205,31 @@ TEST(ActivityGauges, ReadTheLevelBetweenTwoReadingsAndNothingTheyCannotTell)
     EXPECT_FALSE(media.following);
 }
 
+TEST(CpuGaugeTest, OneJobKeepingOneCoreBusyIsBusyOnAnyNumberOfCores)
+{
+    // A single-threaded render on 15 cores is 6.7 % of all of them: below
+    // the default threshold, it would have been taken for quiet.
+    struct Case {
+        unsigned cores;
+        double busyCores;  // how many cores' worth of work
+        double expected;   // percent of one core
+    };
+    for (const Case c : {Case{1, 1.0, 100}, Case{15, 1.0, 100}, Case{64, 0.05, 5}, Case{4, 2.0, 200}}) {
+        testing_support::FakeProcessorUsage processor;
+        processor.times.cores = c.cores;
+        CpuGauge gauge(&processor);
+        gauge.Begin();
+        gauge.Read(0);
+        processor.spend(1000ull * c.cores, 100.0 * c.busyCores / c.cores);
+        const std::optional<double> level = gauge.Read(1000);
+        ASSERT_TRUE(level.has_value());
+        EXPECT_NEAR(*level, c.expected, 0.5) << c.cores << " cores";
+    }
+}
+
 TEST(TriggerTexts, SayWhatTheQuietTriggersAwaitWithTheLevelNow)
 {
-    EXPECT_EQ(CpuAwaitedText(5, 10, 23.4), QStringLiteral("（CPU 占用不超过 10% 持续 5 分钟后，当前 23%）"));
+    EXPECT_EQ(CpuAwaitedText(5, 10, 23.4), QStringLiteral("（CPU 占用不超过单核的 10% 持续 5 分钟后，当前 23%）"));
     EXPECT_EQ(NetworkAwaitedText(5, 20, QString(), 3.2), QStringLiteral("（网络不超过 20 KB/s 持续 5 分钟后，当前 3 KB/s）"));
     EXPECT_EQ(NetworkAwaitedText(5, 20, QStringLiteral("eth0"), std::nullopt),
               QStringLiteral("（eth0 不超过 20 KB/s 持续 5 分钟后，当前 —）"));
