@@ -14,6 +14,7 @@
 set -euo pipefail
 root=${1:?source folder}
 work=${2:?work folder}
+mkdir -p "$work"
 
 wine=$(command -v wine64 || ([ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64) || true)
 wineserver=$(command -v wineserver || ([ -x /usr/lib/wine/wineserver64 ] && echo /usr/lib/wine/wineserver64) || true)
