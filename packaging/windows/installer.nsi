@@ -10,7 +10,9 @@
 ;
 ; Defines from the script: VERSION, STAGE (the installed layout), OUTFILE.
 
-Unicode true
+; A 64-bit installer: it runs where only 64-bit programs do (Wine without
+; its 32-bit half), and the system needs 64-bit Windows anyway.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !define APPNAME "Vesper"

@@ -97,4 +97,28 @@ powered_off() { grep -q 'ExitWindowsEx(00000009,' "$relay"; }
 wait_for 180 powered_off || { grep -a ExitWindowsEx "$relay" | head; fail "no ExitWindowsEx(00000009, ...) after the countdown"; }
 echo "ok: the countdown ended in $(grep -ao 'user32.ExitWindowsEx([0-9a-f,]*)' "$relay" | head -n 1)"
 [ -d "$folder" ] && [ -f "$folder/config.ini" ] || fail "the data files beside the program are gone"
+kill "$first" 2>/dev/null || true
+"$wineserver" -k 2>/dev/null || true
+
+# The installer, silently for the current user, in a prefix of its own:
+# program, Start-menu entry and uninstall key; the user's files made in
+# %APPDATA%\vesper at the first start; the uninstaller leaves those alone.
+export WINEPREFIX="$work/run/install-prefix"
+"$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
+"$wine" "$root"/dist/vesper-*-setup.exe /S /CurrentUser </dev/null || fail "the silent install failed"
+"$wineserver" -w || true
+user="$WINEPREFIX/drive_c/users/$(id -un)"
+installed="$user/AppData/Local/Programs/Vesper"
+[ -f "$installed/bin/vesper.exe" ] || fail "nothing installed in $installed"
+[ -n "$(find "$user" -name Vesper.lnk)" ] || fail "no Start-menu entry"
+grep -q 'Uninstall\\\\Vesper' "$WINEPREFIX/user.reg" || fail "no entry in Programs and Features"
+QT_QPA_PLATFORM=offscreen "$wine" "$installed/bin/vesper.exe" --status </dev/null >/dev/null 2>&1 || true
+[ -f "$user/AppData/Roaming/vesper/config.ini" ] || fail "the first start made no %APPDATA%\\vesper"
+echo "ok: installed silently; the first start made %APPDATA%\\vesper"
+"$wine" "$installed/uninstall.exe" /S /CurrentUser </dev/null || fail "the silent uninstall failed"
+"$wineserver" -w || true
+wait_for 60 test ! -e "$installed/bin/vesper.exe" || fail "the uninstaller left the program"
+[ -f "$user/AppData/Roaming/vesper/config.ini" ] || fail "the uninstaller took the user's files"
+! grep -q 'Uninstall\\\\Vesper' "$WINEPREFIX/user.reg" || fail "the uninstall entry stayed"
+echo "ok: uninstalled silently; the user's files stayed"
 exit 0
