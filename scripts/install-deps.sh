@@ -15,8 +15,9 @@ packages=(
   dbus python3-dbusmock
   libbenchmark-dev xdotool
   g++-mingw-w64-x86-64
-  g++-mingw-w64-x86-64-posix googletest wine64
+  g++-mingw-w64-x86-64-posix googletest wine64 qt6-base-dev-tools
   dpkg-dev lintian appstream man-db
+  ninja-build tcl nsis zip unzip python3
 )
 
 missing=()
@@ -37,7 +38,7 @@ fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-if ! $sudo apt-get install -y -qq "${missing[@]}" </dev/null; then
+if ! $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" </dev/null; then
   echo "Could not install: ${missing[*]}. Check the network and apt sources, then run this again." >&2
   exit 1
 fi

@@ -248,37 +248,9 @@ int CIni::ReadNumber(const char* section, const char* key, int defaultValue, int
 
 bool CIni::WriteText(const char* section, const char* key, const char* value)
 {
-    if (!path_ || path_->empty())
-        return fail("no settings file has been set");
-    if (!section || !key)
+    if (!key)
         return fail("no section or key given");
-    const std::string_view sectionName = trimmed(section);
-    const std::string_view keyName = trimmed(key);
-    // Reads drop the blanks around a value, so storing them would only let
-    // each rewrite of the same value pile up more of them before it.
-    const std::string_view text = trimmed(value ? value : "");
-    if (!writableSection(sectionName))
-        return fail("a section name cannot be stored: " + std::string(section));
-    if (!writableKey(keyName))
-        return fail("a key name cannot be stored: " + std::string(key));
-    if (hasLineBreak(text))
-        return fail("a value with a line break cannot be stored in " + std::string(key));
-
-    std::string error;
-    const bool stored = storage::inifile::update(
-        *path_,
-        [&](const std::string& current) -> std::optional<std::string> {
-            std::string changed = withValue(current, sectionName, keyName, text);
-            if (changed == current)
-                return std::nullopt;
-            return changed;
-        },
-        error);
-    if (!stored)
-        return fail(error);
-    lastWriteFailed_ = false;
-    writeError_.clear();
-    return true;
+    return WriteTexts(section, {{key, value ? value : ""}});
 }
 
 bool CIni::WriteTexts(const char* section, const std::vector<std::pair<std::string, std::string>>& values)
@@ -286,13 +258,15 @@ bool CIni::WriteTexts(const char* section, const std::vector<std::pair<std::stri
     if (!path_ || path_->empty())
         return fail("no settings file has been set");
     if (!section)
-        return fail("no section given");
+        return fail("no section or key given");
     const std::string_view sectionName = trimmed(section);
     if (!writableSection(sectionName))
         return fail("a section name cannot be stored: " + std::string(section));
     std::vector<std::pair<std::string_view, std::string_view>> edits;
     for (const auto& [key, value] : values) {
         const std::string_view keyName = trimmed(key.c_str());
+        // Reads drop the blanks around a value, so storing them would only
+        // let each rewrite of the same value pile up more of them.
         const std::string_view text = trimmed(value.c_str());
         if (!writableKey(keyName))
             return fail("a key name cannot be stored: " + key);

@@ -1,8 +1,7 @@
 #include "platform/Autostart.h"
 
 #include "platform/ExecutablePath.h"
-
-#include <windows.h>
+#include "platform/windows/WideText.h"
 
 #include <string>
 #include <vector>
@@ -14,20 +13,10 @@ namespace {
 const wchar_t* const RunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t* const ValueName = L"Vesper";
 
-std::wstring Wide(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
 // The command line the Run value holds for this executable.
 std::wstring CommandLine()
 {
-    return L"\"" + Wide(executablePath()) + L"\" --login";
+    return L"\"" + WideFromUtf8(executablePath()) + L"\" --login";
 }
 
 class RegistryAutostart : public Autostart {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <string>
 
 namespace platform {
 
@@ -11,13 +12,20 @@ std::string localServerName(const std::string& baseName)
     // Pipe names are one namespace for the whole machine: the user's name
     // tells users apart, and the pipe's access list (made for this user
     // alone) keeps other users out.
-    char user[257] = {};
-    DWORD size = sizeof user;
-    if (!GetUserNameA(user, &size))
+    // The wide name: in the code page, two users named in another
+    // language would both be question marks. What is not a plain letter or
+    // digit is written as its number, so that no two names meet.
+    wchar_t user[257] = {};
+    DWORD size = 257;
+    if (!GetUserNameW(user, &size))
         return baseName;
     std::string name = baseName + "-";
-    for (const char* c = user; *c; ++c)
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    for (const wchar_t* c = user; *c; ++c) {
+        if (*c < 128 && std::isalnum(static_cast<unsigned char>(*c)))
+            name += static_cast<char>(*c);
+        else
+            name += "_" + std::to_string(static_cast<unsigned>(*c));
+    }
     return name;
 }
 

@@ -13,11 +13,17 @@ std::string lastErrorText(const char* what)
 {
     const DWORD code = GetLastError();
     char* buffer = nullptr;
+    // English whatever the system's language, and in UTF-8: the code-page
+    // text of the message would not survive the way to the window.
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
                                        | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+                                   nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                   reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
     std::string text = std::string(what) + " failed: ";
-    text += n ? std::string(buffer, n) : "error " + std::to_string(code);
+    std::string message = n ? std::string(buffer, n) : std::string();
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    text += message.empty() ? "error " + std::to_string(code) : message + " (error " + std::to_string(code) + ")";
     if (buffer)
         LocalFree(buffer);
     return text;
@@ -35,9 +41,25 @@ bool enableShutdownPrivilege(std::string& error)
     TOKEN_PRIVILEGES privileges{};
     privileges.PrivilegeCount = 1;
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid);
-    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    if (!LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &privileges.Privileges[0].Luid)) {
+        error = lastErrorText("Looking up the shutdown privilege");
+        CloseHandle(token);
+        return false;
+    }
+    // Succeeds without switching anything on when the account lacks the
+    // privilege; only the last error tells.
+    const BOOL adjusted = AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    const DWORD reason = GetLastError();
     CloseHandle(token);
+    if (!adjusted) {
+        SetLastError(reason);
+        error = lastErrorText("Enabling the shutdown privilege");
+        return false;
+    }
+    if (reason == ERROR_NOT_ALL_ASSIGNED) {
+        error = "This account may not shut the computer down (it lacks SeShutdownPrivilege).";
+        return false;
+    }
     return true;
 }
 
@@ -55,8 +77,8 @@ public:
     {
         return exitWindows("Log off", EWX_LOGOFF | (force ? EWX_FORCE : 0));
     }
-    ActionResult hibernate() override { return setPowerState("Hibernate", FALSE, FALSE); }
-    ActionResult suspend() override { return setPowerState("Suspend", TRUE, TRUE); }
+    ActionResult hibernate() override { return suspendState("Hibernate", TRUE); }
+    ActionResult suspend() override { return suspendState("Suspend", FALSE); }
 
 private:
     static ActionResult exitWindows(const char* what, UINT flags)
@@ -69,13 +91,15 @@ private:
         return ActionResult::success();
     }
 
-    // Returns only after the computer has woken up again.
-    static ActionResult setPowerState(const char* what, BOOL suspend, BOOL force)
+    // Returns only after the computer has woken up again. Not forced:
+    // programs may still object, as they may on Linux through logind; wake
+    // timers stay as the user set them.
+    static ActionResult suspendState(const char* what, BOOLEAN hibernate)
     {
         std::string error;
         if (!enableShutdownPrivilege(error))
             return ActionResult::failure(error);
-        if (!SetSystemPowerState(suspend, force))
+        if (!SetSuspendState(hibernate, FALSE, FALSE))
             return ActionResult::failure(lastErrorText(what));
         return ActionResult::success();
     }

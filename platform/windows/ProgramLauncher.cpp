@@ -1,6 +1,6 @@
 #include "platform/ProgramLauncher.h"
 
-#include <windows.h>
+#include "platform/windows/WideText.h"
 
 #include <vector>
 
@@ -18,18 +18,20 @@ public:
         // An unquoted path with blanks handed to the command-line parser
         // would run "C:\Program.exe" if one existed; an existing file is
         // therefore named as the program itself.
-        const DWORD attributes = GetFileAttributesA(commandLine.c_str());
+        // Wide all the way: the program's path may hold any language.
+        const std::wstring wide = WideFromUtf8(commandLine);
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
         const bool isFile = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-        std::string line = isFile ? "\"" + commandLine + "\"" : commandLine;
-        std::vector<char> writable(line.begin(), line.end());
-        writable.push_back('\0');
+        const std::wstring line = isFile ? L"\"" + wide + L"\"" : wide;
+        std::vector<wchar_t> writable(line.begin(), line.end());
+        writable.push_back(L'\0');
 
-        STARTUPINFOA startup{};
+        STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = SW_SHOWNORMAL;
         PROCESS_INFORMATION process{};
-        if (!CreateProcessA(isFile ? commandLine.c_str() : nullptr, writable.data(), nullptr, nullptr, FALSE, 0,
+        if (!CreateProcessW(isFile ? wide.c_str() : nullptr, writable.data(), nullptr, nullptr, FALSE, 0,
                             nullptr, nullptr, &startup, &process))
             return ActionResult::failure("Cannot start " + commandLine + ": error "
                                          + std::to_string(GetLastError()) + ".");

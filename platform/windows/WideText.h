@@ -22,4 +22,16 @@ inline std::wstring WideFromUtf8(const std::string& utf8)
     return result;
 }
 
+// What the system's wide calls answer, as the UTF-8 Vesper keeps.
+inline std::string Utf8FromWide(const std::wstring& wide)
+{
+    if (wide.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), result.data(), n, nullptr, nullptr);
+    return result;
+}
+
 }  // namespace platform

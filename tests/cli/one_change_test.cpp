@@ -6,8 +6,10 @@
 #include "firing/ChangeRule.h"
 #include "firing/StatusTexts.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 namespace {
 

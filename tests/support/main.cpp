@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "support/PosixEnvironment.h"
+
 namespace {
 
 // QCoreApplication::exit marks the thread as quitting: from then on every

@@ -1,0 +1,55 @@
+# The test suite built for Windows (configured with the kit, see
+# scripts/windows-build.sh) and run under Wine: CMake starts every test
+# program through scripts/wine-run.sh, the cross-compiling emulator.
+
+set(VESPER_GTEST_SOURCE_DIR "/usr/src/googletest/googletest" CACHE PATH "GoogleTest's sources")
+if(NOT EXISTS "${VESPER_GTEST_SOURCE_DIR}/src/gtest-all.cc")
+  message(FATAL_ERROR "GoogleTest's sources are not in ${VESPER_GTEST_SOURCE_DIR} (package googletest)")
+endif()
+add_library(vesper_gtest STATIC "${VESPER_GTEST_SOURCE_DIR}/src/gtest-all.cc")
+target_include_directories(vesper_gtest SYSTEM PUBLIC "${VESPER_GTEST_SOURCE_DIR}/include"
+                                            PRIVATE "${VESPER_GTEST_SOURCE_DIR}")
+target_compile_options(vesper_gtest PRIVATE -w)
+add_library(GTest::gtest ALIAS vesper_gtest)
+
+# The DLLs and plugins beside the test programs.
+vesper_windows_deploy(vesper_test_dlls ${CMAKE_BINARY_DIR}/tests/bin TEST)
+
+# Folders whose tests need a Linux service (a bus, an X server or a Wayland
+# compositor, the Debian tools) or check the Linux side of a seam; the
+# Windows side of those seams has its own tests in tests/windows.
+# The fuzz programs keep their scratch files in POSIX folders.
+set(VESPER_LINUX_ONLY_TEST_DIRS blackbox endtoend fuzz_regressions package watch wayland windows_sources)
+
+function(vesper_windows_test_dirs var)
+  set(kept)
+  foreach(dir ${${var}})
+    get_filename_component(name "${dir}" NAME)
+    list(FIND VESPER_LINUX_ONLY_TEST_DIRS "${name}" linux_only)
+    if(linux_only EQUAL -1)
+      list(APPEND kept "${dir}")
+    endif()
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
+# One CTest test for each test program: each Wine start costs about a
+# second, too much for each of a thousand cases. A case that fails is named
+# in the program's output all the same.
+function(vesper_windows_test name)
+  add_dependencies(${name} vesper_test_dlls)
+  # setenv and unsetenv, which the C runtime of Windows lacks.
+  target_compile_options(${name} PRIVATE -include "${CMAKE_SOURCE_DIR}/tests/support/PosixEnvironment.h")
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    FIXTURES_REQUIRED vesper_wine_prefix
+    TIMEOUT 900)
+endfunction()
+
+# The prefix is made once, before any test, so that tests started together
+# do not all make it at once.
+add_test(NAME windows.WinePrefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --init)
+set_tests_properties(windows.WinePrefix PROPERTIES FIXTURES_SETUP vesper_wine_prefix TIMEOUT 600)
+add_test(NAME windows.WineServerStop COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --stop)
+set_tests_properties(windows.WineServerStop PROPERTIES FIXTURES_CLEANUP vesper_wine_prefix TIMEOUT 120)
