@@ -106,6 +106,8 @@ static TimerModel::Request RequestOf(const CommandLineOptions& options, long lon
         change.action = std::make_pair(actionId, actionPosition);
     if (options.force)
         change.force = *options.force;
+    if (options.message)
+        change.message = *options.message;
     switch (options.loop) {
     case CommandLineOptions::Loop::Keep:
         request.loop = TimerModel::Request::Loop::Keep;

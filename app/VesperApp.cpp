@@ -2,6 +2,7 @@
 
 #include "app/CommandLineChoices.h"
 #include "app/QtTranslations.h"
+#include "app/ReminderWindow.h"
 #include "firing/ScheduleArming.h"
 #include "app/SessionEnd.h"
 #include "cli/SingleInstance.h"
@@ -268,6 +269,7 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
     const VesperServices chosen = services ? *services : VesperServices::system();
     VesperCore core(*this, chosen.ForTimer());
     CVesperDlg dialog(core, chosen);
+    ReminderWindow reminders(core.Timer(), chosen.notifications);
     const CommandLineChoices::WindowFace face = WindowFaceOf(dialog);
     if (instance) {
         instance->SetHandler([&core, face](const QStringList& arguments) {

@@ -14,8 +14,8 @@ namespace CommandLine {
 
 namespace {
 
-// The words for the built-in actions, ids 1 to 6 in this order.
-const char* const ActionWords[] = {"poweroff", "restart", "logoff", "hibernate", "suspend", "none"};
+// The words for the built-in actions, ids 1 to 8 in this order.
+const char* const ActionWords[] = {"poweroff", "restart", "logoff", "hibernate", "suspend", "none", "lock", "remind"};
 
 // A value the user (or another process) wrote, fit to be echoed on one
 // line: control characters could break the line or drive the terminal, so
@@ -51,6 +51,22 @@ std::optional<QTime> ParseFields(const QString& text, const QRegularExpression& 
 }
 
 }  // namespace
+
+QString TextRefusal(const QString& field, const QString& text, int maxLength)
+{
+    if (text.trimmed().isEmpty())
+        return Both(QStringLiteral("%1 不能为空").arg(field), QStringLiteral("%1 cannot be empty").arg(field));
+    if (text.size() > maxLength)
+        return Both(QStringLiteral("%1 太长：%2 个字符，最多 %3 个").arg(field).arg(text.size()).arg(maxLength),
+                    QStringLiteral("%1 is too long: %2 characters, at most %3").arg(field).arg(text.size()).arg(maxLength));
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return Both(QStringLiteral("%1 不能含有换行或控制字符：“%2”").arg(field, Shown(text)),
+                        QStringLiteral("%1 cannot hold a line break or a control character: \"%2\"")
+                            .arg(field, Shown(text)));
+    }
+    return {};
+}
 
 QString Both(const QString& chinese, const QString& english)
 {
@@ -144,6 +160,7 @@ Parsed Parse(const QStringList& arguments)
     const QCommandLineOption afterCpuIdle(QStringLiteral("after-cpu-idle"), QString(), QStringLiteral("MINUTES"));
     const QCommandLineOption afterPlayback(QStringLiteral("after-playback"), QString(), QStringLiteral("MINUTES"));
     const QCommandLineOption action(QStringLiteral("action"), QString(), QStringLiteral("NAME|ID"));
+    const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("TEXT"));
     const QCommandLineOption force(QStringLiteral("force"));
     const QCommandLineOption noForce(QStringLiteral("no-force"));
     const QCommandLineOption start(QStringLiteral("start"));
@@ -155,7 +172,7 @@ Parsed Parse(const QStringList& arguments)
     const QCommandLineOption status(QStringLiteral("status"));
     const QCommandLineOption runAtLogin(QStringLiteral("run-at-login"), QString(), QStringLiteral("on|off"));
     const QCommandLineOption login(QStringLiteral("login"));
-    parser.addOptions({countdown, at, afterExit, afterIdle, afterNetworkIdle, afterCpuIdle, afterPlayback, action, force, noForce, start, stop, show, hide, help, version, status, runAtLogin,
+    parser.addOptions({countdown, at, afterExit, afterIdle, afterNetworkIdle, afterCpuIdle, afterPlayback, action, message, force, noForce, start, stop, show, hide, help, version, status, runAtLogin,
                        login});
 
     if (!parser.parse(QStringList{QStringLiteral("vesper")} + arguments)) {
@@ -313,6 +330,12 @@ Parsed Parse(const QStringList& arguments)
             return Failure(Both(QStringLiteral("--action 需要动作的名称或编号"),
                                 QStringLiteral("--action needs the name or id of an action")));
     }
+    if (parser.isSet(message)) {
+        const QString text = parser.value(message);
+        if (const QString refusal = TextRefusal(QStringLiteral("--message"), text, 500); !refusal.isEmpty())
+            return Failure(refusal);
+        options.message = text;
+    }
     if (parser.isSet(force) || parser.isSet(noForce))
         options.force = parser.isSet(force);
     if (parser.isSet(start))
@@ -330,7 +353,7 @@ std::optional<int> FindAction(const QString& text, const std::vector<ActionRow>&
 {
     int id = -1;
     bool isWord = false;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(ActionWords)); ++i) {
         if (text == QLatin1String(ActionWords[i])) {
             id = i + 1;
             isWord = true;
@@ -369,7 +392,7 @@ QString Usage()
         "用法 / Usage:\n"
         "  vesper [--countdown H:MM:SS | --at HH:MM[:SS] | --after-exit PID|NAME | --after-idle MINUTES\n"
         "          | --after-network-idle MINUTES | --after-cpu-idle MINUTES | --after-playback MINUTES]\n"
-        "         [--action NAME|ID] [--force | --no-force]\n"
+        "         [--action NAME|ID] [--message TEXT] [--force | --no-force]\n"
         "         [--start | --stop] [--show | --hide]\n"
         "  vesper --status | --run-at-login on|off | --login\n"
         "  vesper --help | --version\n"
@@ -392,9 +415,13 @@ QString Usage()
         "  --after-playback MINUTES  所有媒体播放器停止播放这么多分钟后执行\n"
         "                       after no media player has played for this many minutes\n"
         "  --action NAME|ID     动作列表中的一项：名称、d.db3 中的编号，或 poweroff、restart、logoff、\n"
-        "                       hibernate、suspend、none（编号 1 至 6）\n"
+        "                       hibernate、suspend、none、lock（锁定屏幕）、remind（提醒）（编号 1 至 8）\n"
         "                       an entry of the action list: its name, its id in d.db3, or poweroff,\n"
-        "                       restart, logoff, hibernate, suspend, none (ids 1 to 6)\n"
+        "                       restart, logoff, hibernate, suspend, none, lock (lock the screen),\n"
+        "                       remind (show a reminder) (ids 1 to 8)\n"
+        "  --message TEXT       “提醒”显示的文字，一行，最多 500 个字符，保存在 config.ini\n"
+        "                       what \"提醒\" (remind) shows: one line of at most 500 characters, kept\n"
+        "                       in config.ini\n"
         "  --force, --no-force  勾选或不勾选“强制关闭程序” / tick or untick \"强制关闭程序\"\n"
         "  --start              按“开始” / press Start\n"
         "  --stop               按“暂停” / press Pause\n"

@@ -35,6 +35,8 @@ struct CommandLineOptions {
     // current one.
     QString action;
     std::optional<bool> force;
+    // What the reminder says.
+    std::optional<QString> message;
     Loop loop = Loop::Keep;
     Window window = Window::Keep;
     // For RunAtLogin: on or off.
@@ -78,9 +80,14 @@ struct ActionRow {
 };
 
 // The position in rows of the action that text names: one of the words
-// for ids 1 to 6, an id, or the exact name of a row. Without one, nullopt
+// for ids 1 to 8, an id, or the exact name of a row. Without one, nullopt
 // and a one-line reason in error.
 std::optional<int> FindAction(const QString& text, const std::vector<ActionRow>& rows, QString& error);
+
+// Why a text given for `field` (a reminder, a preset's name) cannot be
+// kept, in both languages: empty, longer than `maxLength`, or holding a
+// line break or another control character. Empty when it can.
+QString TextRefusal(const QString& field, const QString& text, int maxLength);
 
 // A message in both languages of the program, Chinese first.
 QString Both(const QString& chinese, const QString& english);

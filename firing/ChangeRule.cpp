@@ -24,6 +24,7 @@ const ChangeRuleRow Rows[] = {
     // What is done, not when.
     {Field::Action, std::nullopt, ChangeEffect::KeepDeadline},
     {Field::Force, std::nullopt, ChangeEffect::KeepDeadline},
+    {Field::Message, std::nullopt, ChangeEffect::KeepDeadline},
 };
 
 }  // namespace

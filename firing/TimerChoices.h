@@ -36,6 +36,7 @@ public:
         NetworkIdle,  // its minutes, rate or interface
         CpuIdle,      // its minutes or share
         PlaybackIdle,
+        Message,  // the reminder's text
     };
 
     struct Hms {
@@ -86,6 +87,7 @@ public:
         std::optional<int> cpuIdleMinutes;
         std::optional<int> cpuIdlePercent;
         std::optional<int> playbackIdleMinutes;
+        std::optional<QString> message;
 
         // The fields this change gives a value, changed or not.
         Fields Given() const;
@@ -105,6 +107,7 @@ public:
     // In shares of one core: more than 100 lets several busy cores count as quiet.
     static constexpr int MaxCpuIdlePercent = 6400;
     static constexpr int MaxInterfaceLength = 256;
+    static constexpr int MaxMessageLength = 500;
 
     explicit TimerChoices(CIni& settings);
 
@@ -137,6 +140,12 @@ public:
     int CpuIdlePercent() const { return cpuIdlePercent_; }
     int PlaybackIdleMinutes() const { return playbackIdleMinutes_; }
     int WarnSeconds() const { return warnSeconds_; }
+    // What the reminder says; never empty.
+    QString Message() const { return message_; }
+    static QString DefaultMessage();
+    // Why a reminder's text cannot be kept (empty, too long, a control
+    // character that would break the line it is kept on); empty when it can.
+    static QString MessageRefusal(const QString& text);
 
     // Stores every value of the change in one write, then tells the
     // listeners of each field whose value changed. False, with the reason,
@@ -164,6 +173,7 @@ public:
     void SetCpuIdleMinutes(int minutes);
     void SetCpuIdlePercent(int percent);
     void SetPlaybackIdleMinutes(int minutes);
+    void SetMessage(const QString& text);
 
     // The stored action among the rows of d.db3, in their order: by its id
     // where one was stored, else by the position CurrentAction holds, or
@@ -210,6 +220,7 @@ private:
     int cpuIdlePercent_ = DefaultCpuIdlePercent;
     int playbackIdleMinutes_ = DefaultQuietMinutes;
     int warnSeconds_ = 0;
+    QString message_;
     QStringList problems_;
     std::vector<Listener> listeners_;
     std::function<void(const CIni&)> writeCheck_;

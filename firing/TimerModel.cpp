@@ -48,6 +48,10 @@ TimerModel::TimerModel(TimerChoices& choices, ActionList& actions, FiringPlan::S
       action_(actions, *services.power, *services.launcher, services.actionsInBackground)
 {
     connect(&action_, &ArmedAction::notice, this, &TimerModel::notice);
+    connect(&action_, &ArmedAction::reminder, this, &TimerModel::reminder);
+    // Only says "look again": the moment itself is read from the clock.
+    remindLook_.setInterval(1000);
+    connect(&remindLook_, &QTimer::timeout, this, &TimerModel::RemindIfDue);
 
     loop_.setTimerType(Qt::PreciseTimer);
     loop_.setInterval(LoopIntervalMs);
@@ -187,7 +191,7 @@ TimerModel::Outcome TimerModel::Commit(const Request& request)
 
 void TimerModel::TakeAction()
 {
-    action_.Take(choices_.ActionId(), choices_.Force());
+    action_.Take(choices_.ActionId(), choices_.Force(), choices_.Message());
     const QString happened = warned_.happened;
     warned_ = {action_.Name(), action_.Description(), happened};
 }
@@ -469,6 +473,22 @@ void TimerModel::Postpone()
     postponed_ = plan_.HasPostponed();
     UpdateWarning();
     ReportStatus();
+}
+
+void TimerModel::RemindLater(const QString& text)
+{
+    remindText_ = text;
+    remindAt_ = clock_.sinceBootMs() + 10 * 60 * 1000;
+    remindLook_.start();
+}
+
+void TimerModel::RemindIfDue()
+{
+    if (!remindAt_ || clock_.sinceBootMs() < *remindAt_)
+        return;
+    remindAt_.reset();
+    remindLook_.stop();
+    emit reminder(remindText_);
 }
 
 void TimerModel::ScheduleChanged()

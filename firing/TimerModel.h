@@ -122,6 +122,13 @@ public:
     // The warning's two other buttons.
     void CarryOutNow();
     void Postpone();
+    // The reminder's "推迟10分钟": the same text again ten real minutes
+    // from now, whatever the timer does meanwhile.
+    void RemindLater(const QString& text);
+    // Shows a reminder put off before once its moment has come; a timer of
+    // its own calls it, and tests after moving the clock.
+    void RemindIfDue();
+    bool ReminderPending() const { return remindAt_.has_value(); }
     // A schedule page stored a change of its rule.
     void ScheduleChanged();
     // Makes a request whole, or refuses it whole: what cannot be done (no
@@ -167,6 +174,8 @@ signals:
     void warningChanged(const WarningSchedule::Decision& decision, const QString& moment);
     // Something the user must be told; nothing stops for it.
     void notice(const QString& text);
+    // A reminder's text to show, in its own window and as a notification.
+    void reminder(const QString& text);
     // An action not carried out because it came due too long ago.
     void missed(const QString& text);
     void started();
@@ -221,6 +230,9 @@ private:
     bool watched_ = true;
     // A request being committed: its fields are heard together, not one by one.
     bool committing_ = false;
+    std::optional<std::int64_t> remindAt_;  // on sinceBootMs
+    QString remindText_;
+    QTimer remindLook_;
     mutable TimerStatus lastStatus_;
     std::int64_t lastStatusDay_ = 0;
 };

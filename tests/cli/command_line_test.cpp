@@ -95,7 +95,7 @@ TEST(CommandLine, HelpAndVersionWinOverTheOtherChoices)
     EXPECT_EQ(CommandLine::Parse({"--version"}).options.request, Options::Request::Version);
     EXPECT_TRUE(CommandLine::Usage().contains(QStringLiteral("用法 / Usage")));
     for (const char* option : {"--after-exit PID|NAME", "--after-idle MINUTES", "--after-network-idle MINUTES",
-                               "--after-cpu-idle MINUTES", "--after-playback MINUTES"})
+                               "--after-cpu-idle MINUTES", "--after-playback MINUTES", "--message TEXT"})
         EXPECT_TRUE(CommandLine::Usage().contains(QString::fromUtf8(option))) << option;
     EXPECT_TRUE(CommandLine::VersionText().startsWith(QStringLiteral("Vesper ")));
 }
@@ -212,6 +212,8 @@ TEST(CommandLine, FindsTheActionByWordIdOrName)
         {"1", 0},        {"6", 5},       {"10", 7},     {"关机", 0},      {"试运行", 5},   {"editor", 6},
         {"2048", 8},     {"12", 9},      {"PowerOff", -1}, {"7", -1},     {"0", -1},       {"关", -1},
         {"editor ", -1}, {"", -1},
+        // A file of an earlier version that could not take the rows of lock and remind.
+        {"lock", -1},    {"remind", -1},
     };
     for (const Case& c : cases) {
         QString error;

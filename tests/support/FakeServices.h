@@ -40,6 +40,7 @@ public:
     platform::ActionResult logOff(bool force) override { return record(force ? "logOff force" : "logOff"); }
     platform::ActionResult hibernate() override { return record("hibernate"); }
     platform::ActionResult suspend() override { return record("suspend"); }
+    platform::ActionResult lockScreen() override { return record("lockScreen"); }
 
     std::vector<std::string> calls;
     std::string failWith;  // when set, every call fails with this text

@@ -1,0 +1,44 @@
+// The actions that leave the computer on, as the real program carries them
+// out: the lock reaches the desktop's screen saver on the session bus, and
+// the reminder opens its own window and tells the notification service.
+#include "blackbox/VesperOnX.h"
+#include "power/DbusMockFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::g_x;
+using testing_support::waitUntil;
+
+class ActionsBlackBox : public testing_support::VesperOnX {};
+
+TEST_F(ActionsBlackBox, LockCallsTheDesktopsScreenSaverAndNothingElse)
+{
+    QString error;
+    ASSERT_TRUE(mocks.startScreenSaver(error)) << error.toStdString();
+    launch("[Global]\nWarnSeconds=0\n",
+           {QStringLiteral("--countdown"), QStringLiteral("0:00:02"), QStringLiteral("--action"),
+            QStringLiteral("lock"), QStringLiteral("--start")});
+    EXPECT_TRUE(waitUntil([this] { return !mocks.screenSaverCalls().isEmpty(); }, 20000));
+    EXPECT_EQ(mocks.screenSaverCalls(), QStringList{QStringLiteral("Lock()")});
+    EXPECT_TRUE(mocks.logindCalls().isEmpty()) << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(ActionsBlackBox, TheReminderOpensItsWindowAndSendsItsText)
+{
+    QString error;
+    ASSERT_TRUE(mocks.startNotificationService(error)) << error.toStdString();
+    launch("[Global]\nWarnSeconds=30\n",
+           {QStringLiteral("--countdown"), QStringLiteral("0:00:02"), QStringLiteral("--action"),
+            QStringLiteral("remind"), QStringLiteral("--message"), QStringLiteral("该喝水了"), QStringLiteral("--start")});
+    EXPECT_TRUE(waitUntil([] { return g_x->windowNames().contains(QStringLiteral("Vesper：提醒")); }, 20000))
+        << g_x->windowNames().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(waitUntil([this] { return mocks.notificationCalls().join(QString()).contains(QStringLiteral("该喝水了")); },
+                          5000))
+        << mocks.notificationCalls().join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(mocks.logindCalls().isEmpty());
+    EXPECT_EQ(folder_.read(QStringLiteral("config.ini")).contains("RemindText=该喝水了"), true);
+}
+
+}  // namespace
