@@ -207,6 +207,18 @@ int CVesperApp::Main(int& argc, char** argv)
     platform::outliveTerminal();
     if (!UseChosenFolder())
         return ExitFailed;
+    if (parsed.options.request == CommandLineOptions::Request::Presets) {
+        // Read from the folder's own file: no running Vesper is needed, and
+        // none is started.
+        QString output;
+        QString problems;
+        const bool listed = CommandLineChoices::ListPresets(DatabasePath(), output, problems);
+        CommandLine::Print(stdout, output);
+        if (!listed)
+            return Report({ExitFailed, problems});
+        CommandLine::Print(stderr, problems);
+        return ExitOk;
+    }
     const QString folder = QString::fromStdString(Folder);
     SingleInstance instance(SingleInstance::ServerNameFor(folder), folder);
     SingleInstance::Answer answer;

@@ -161,6 +161,9 @@ Parsed Parse(const QStringList& arguments)
     const QCommandLineOption afterPlayback(QStringLiteral("after-playback"), QString(), QStringLiteral("MINUTES"));
     const QCommandLineOption action(QStringLiteral("action"), QString(), QStringLiteral("NAME|ID"));
     const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("TEXT"));
+    const QCommandLineOption preset(QStringLiteral("preset"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption savePreset(QStringLiteral("save-preset"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption presets(QStringLiteral("presets"));
     const QCommandLineOption force(QStringLiteral("force"));
     const QCommandLineOption noForce(QStringLiteral("no-force"));
     const QCommandLineOption start(QStringLiteral("start"));
@@ -172,7 +175,7 @@ Parsed Parse(const QStringList& arguments)
     const QCommandLineOption status(QStringLiteral("status"));
     const QCommandLineOption runAtLogin(QStringLiteral("run-at-login"), QString(), QStringLiteral("on|off"));
     const QCommandLineOption login(QStringLiteral("login"));
-    parser.addOptions({countdown, at, afterExit, afterIdle, afterNetworkIdle, afterCpuIdle, afterPlayback, action, message, force, noForce, start, stop, show, hide, help, version, status, runAtLogin,
+    parser.addOptions({countdown, at, afterExit, afterIdle, afterNetworkIdle, afterCpuIdle, afterPlayback, action, message, preset, savePreset, presets, force, noForce, start, stop, show, hide, help, version, status, runAtLogin,
                        login});
 
     if (!parser.parse(QStringList{QStringLiteral("vesper")} + arguments)) {
@@ -211,7 +214,7 @@ Parsed Parse(const QStringList& arguments)
 
     // These three are whole requests of their own: mixed with choices for
     // the window, it would be unclear which was meant.
-    for (const QCommandLineOption* alone : {&status, &runAtLogin, &login}) {
+    for (const QCommandLineOption* alone : {&status, &runAtLogin, &login, &presets}) {
         if (parser.isSet(*alone) && given.size() > 1) {
             const QString a = QStringLiteral("--") + alone->names().constFirst();
             return Failure(Both(QStringLiteral("%1 不能与其他选项同时使用").arg(a),
@@ -225,6 +228,30 @@ Parsed Parse(const QStringList& arguments)
     if (parser.isSet(login)) {
         options.request = CommandLineOptions::Request::Login;
         return parsed;
+    }
+    if (parser.isSet(presets)) {
+        options.request = CommandLineOptions::Request::Presets;
+        return parsed;
+    }
+    if (parser.isSet(preset)) {
+        // The preset is the whole change: what else was meant would be
+        // anyone's guess.
+        for (const QString& name : given) {
+            if (name != QLatin1String("preset") && name != QLatin1String("start") && name != QLatin1String("show")
+                && name != QLatin1String("hide"))
+                return Failure(Both(QStringLiteral("--preset 只能与 --start、--show 或 --hide 同时使用，不能与 --%1").arg(name),
+                                    QStringLiteral("--preset goes only with --start, --show or --hide, not with --%1")
+                                        .arg(name)));
+        }
+        options.preset = parser.value(preset);
+        if (const QString refusal = TextRefusal(QStringLiteral("--preset"), options.preset, 500); !refusal.isEmpty())
+            return Failure(refusal);
+    }
+    if (parser.isSet(savePreset)) {
+        options.savePreset = parser.value(savePreset);
+        if (const QString refusal = TextRefusal(QStringLiteral("--save-preset"), options.savePreset, 500);
+            !refusal.isEmpty())
+            return Failure(refusal);
     }
     if (parser.isSet(runAtLogin)) {
         const QString value = parser.value(runAtLogin);

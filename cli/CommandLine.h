@@ -14,7 +14,8 @@ struct CommandLineOptions {
     // Run starts or reaches the window; Status asks the running one what
     // it does; RunAtLogin only changes the desktop's login entry; Login is
     // what that entry starts.
-    enum class Request { Run, Help, Version, Status, RunAtLogin, Login };
+    // Presets lists the saved presets.
+    enum class Request { Run, Help, Version, Status, RunAtLogin, Login, Presets };
     // AfterExit and AfterIdle wait for a program's end or a time without
     // input instead of the clock; the last three for a time of quiet on the
     // network, on the processor, among the media players.
@@ -37,6 +38,10 @@ struct CommandLineOptions {
     std::optional<bool> force;
     // What the reminder says.
     std::optional<QString> message;
+    // A saved preset to apply as the whole request, or the name to save
+    // the choices under once the request's own are made.
+    QString preset;
+    QString savePreset;
     Loop loop = Loop::Keep;
     Window window = Window::Keep;
     // For RunAtLogin: on or off.

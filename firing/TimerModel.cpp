@@ -70,6 +70,11 @@ QString TimerModel::Unavailable(TimerChoices::Kind kind)
     return triggers_.Unavailable(kind, choices_);
 }
 
+QString TimerModel::Unavailable(const TimerChoices& choices)
+{
+    return triggers_.Unavailable(choices.Effective(), choices);
+}
+
 StartPreview TimerModel::Preview(const QString& action, bool postponedOfKind)
 {
     return PreviewStart(choices_, plan_, action, postponedOfKind,

@@ -149,6 +149,9 @@ public:
     // when it could. The 执行时机 row, the line before Start, Start and the
     // command line all ask this.
     QString Unavailable(TimerChoices::Kind kind);
+    // The same for the kind the given choices select, with their values:
+    // for a change checked before it is made.
+    QString Unavailable(const TimerChoices& choices);
     // What Start would do now; `action` and `postponedOfKind` as the last
     // status said, so that asking once a second reads no file.
     StartPreview Preview(const QString& action, bool postponedOfKind);
