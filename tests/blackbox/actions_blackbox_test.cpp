@@ -41,4 +41,29 @@ TEST_F(ActionsBlackBox, TheReminderOpensItsWindowAndSendsItsText)
     EXPECT_EQ(folder_.read(QStringLiteral("config.ini")).contains("RemindText=该喝水了"), true);
 }
 
+TEST_F(ActionsBlackBox, APresetIsSavedChangedAwayFromAndBroughtBack)
+{
+    launch("[Global]\nWarnSeconds=0\n",
+           {QStringLiteral("--countdown"), QStringLiteral("0:30:00"), QStringLiteral("--action"), QStringLiteral("none"),
+            QStringLiteral("--save-preset"), QStringLiteral("半小时")});
+    QString output;
+    ASSERT_TRUE(waitUntil([&] { return runAgain({QStringLiteral("--presets")}, &output) == 0 && !output.isEmpty(); },
+                          15000))
+        << output.toStdString();
+    EXPECT_EQ(output, QStringLiteral("半小时: 倒计时 0:30:00 试运行\n"));
+
+    EXPECT_EQ(runAgain({QStringLiteral("--at"), QStringLiteral("23:00"), QStringLiteral("--action"),
+                        QStringLiteral("poweroff")}),
+              0);
+    EXPECT_TRUE(folder_.read(QStringLiteral("config.ini")).contains("isCountdown=0"));
+    EXPECT_EQ(runAgain({QStringLiteral("--preset"), QStringLiteral("半小时"), QStringLiteral("--start")}, &output), 0)
+        << output.toStdString();
+    EXPECT_EQ(runAgain({QStringLiteral("--status")}, &output), 0);
+    EXPECT_TRUE(output.startsWith(QStringLiteral("倒计时 / countdown: 试运行"))) << output.toStdString();
+
+    EXPECT_EQ(runAgain({QStringLiteral("--preset"), QStringLiteral("一小时")}, &output), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("半小时"))) << output.toStdString();
+    EXPECT_FALSE(poweredOff());
+}
+
 }  // namespace
