@@ -126,7 +126,24 @@ StartPreview PreviewStart(TimerModel& timer)
     return timer.Preview(status.action, status.postponed);
 }
 
+namespace {
+
+QString PromiseText(const StartPreview& preview, const platform::SystemTime& today);
+
+}  // namespace
+
 QString StartPreviewText(const StartPreview& preview, const platform::SystemTime& today)
+{
+    const QString text = PromiseText(preview, today);
+    // Start still arms it; the moment only waits for that program.
+    if (preview.heldBy.isEmpty() || preview.outcome == StartPreview::Outcome::WontStart)
+        return text;
+    return text + tr("，到时若仍有程序阻止，会等待%1").arg(preview.heldBy);
+}
+
+namespace {
+
+QString PromiseText(const StartPreview& preview, const platform::SystemTime& today)
 {
     const QString lead = tr("开始后：");
     const QString action = preview.action.isEmpty() ? tr("执行动作（尚未选择）") : preview.action;
@@ -150,3 +167,5 @@ QString StartPreviewText(const StartPreview& preview, const platform::SystemTime
     }
     return lead;
 }
+
+}  // namespace

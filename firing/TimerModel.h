@@ -24,6 +24,7 @@ class IdleMonitor;
 class MediaPlayback;
 class NetworkTraffic;
 class PowerActions;
+class PowerInhibitors;
 class ProcessorUsage;
 class ProcessList;
 class ProcessWatcher;
@@ -75,6 +76,8 @@ public:
         platform::NetworkTraffic* network = nullptr;
         platform::ProcessorUsage* processor = nullptr;
         platform::MediaPlayback* playback = nullptr;
+        // May be null: no program is asked whether it holds the action back.
+        platform::PowerInhibitors* inhibitors = nullptr;
         // Power actions on a thread of their own: the real ones wait on
         // logind and polkit; fakes answer at once.
         bool actionsInBackground = false;
@@ -107,6 +110,8 @@ public:
     static constexpr int LoopIntervalMs = 100;
     // Out of sight it sleeps until the next thing to do, at most this long.
     static constexpr int HiddenLoopIntervalMs = 1000;
+    // How often a held action asks again whether it is still held back.
+    static constexpr int InhibitorRetryMs = 5000;
 
     TimerModel(TimerChoices& choices, ActionList& actions, FiringPlan::ScheduleAnswer scheduledOn, Services services,
                QObject* parent = nullptr);
@@ -138,6 +143,9 @@ public:
     Outcome Commit(const Request& request);
 
     bool IsRunning() const { return loop_.isActive(); }
+    // The action's moment came, and another program (an update, say) holds
+    // a block on what it needs: it waits for that program.
+    bool IsHeld() const { return hold_.active && hold_.blocked; }
     // Why the last Start armed nothing, empty when it armed.
     QString LastRefusal() const { return lastRefusal_; }
     TimerStatus Status() const;
@@ -211,6 +219,13 @@ private:
     // The trigger's wait is over, whatever comes next.
     void EndTrigger();
     void WatchSleep();
+    // The moment came: the action is carried out once no program blocks it.
+    void CarryOutUnlessHeld();
+    void AskInhibitors();
+    void OnInhibitors(unsigned generation, const QString& blockers, const QString& names);
+    void HoldTick();
+    void EndHold();
+    void CarryOutHeld();
 
     TimerChoices& choices_;
     ActionList& actions_;
@@ -233,6 +248,26 @@ private:
     bool watched_ = true;
     // A request being committed: its fields are heard together, not one by one.
     bool committing_ = false;
+    struct Hold {
+        bool active = false;
+        bool blocked = false;      // the last answer named a program
+        bool wasBlocked = false;   // one did since the moment came
+        bool loopForHold = false;  // the loop runs only while the action is held
+        bool asking = false;
+        std::string what;          // "shutdown" or "sleep"
+        QString blockers;          // "“软件更新”结束（正在安装更新）"
+        QString names;             // "“软件更新”"
+        std::int64_t nextAskMs = 0;                // on sinceBootMs
+        std::optional<std::int64_t> carryAtMs;     // released: the warning's end
+        int lastSecondsLeft = -1;
+    };
+    Hold hold_;
+    // What the line before Start last heard of programs holding the action back.
+    bool previewAsking_ = false;
+    std::string previewWhat_;
+    std::int64_t previewNextAskMs_ = 0;
+    QString previewHeldBy_;
+    unsigned holdGeneration_ = 0;
     std::optional<std::int64_t> remindAt_;  // on sinceBootMs
     QString remindText_;
     QTimer remindLook_;

@@ -66,4 +66,33 @@ TEST_F(ActionsBlackBox, APresetIsSavedChangedAwayFromAndBroughtBack)
     EXPECT_FALSE(poweredOff());
 }
 
+TEST_F(ActionsBlackBox, ABlockInhibitorHoldsThePowerOffAndItsReleaseLetsItThrough)
+{
+    const auto listInhibitors = [this](const QString& code) {
+        QString error;
+        EXPECT_TRUE(mocks.logind().addMethod(testing_support::PowerMockEnvironment::kLogindManager,
+                                             QStringLiteral("ListInhibitors"), {}, QStringLiteral("a(ssssuu)"), code,
+                                             error))
+            << error.toStdString();
+    };
+    listInhibitors(QStringLiteral("ret = [('shutdown:sleep', '软件更新', '正在安装更新', 'block', 0, 4242)]"));
+    launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
+           {QStringLiteral("--countdown"), QStringLiteral("0:00:02"), QStringLiteral("--action"),
+            QStringLiteral("poweroff"), QStringLiteral("--start")});
+    QString status;
+    EXPECT_TRUE(waitUntil(
+        [&] { return runAgain({QStringLiteral("--status")}, &status) == 0 && status.contains(QStringLiteral("软件更新")); },
+        20000))
+        << status.toStdString();
+    EXPECT_EQ(status, QStringLiteral("等待 / waiting: 关机（等待“软件更新”结束（正在安装更新）后）\n"));
+    EXPECT_TRUE(waitUntil(
+        [] { return g_x->windowNames().join(QLatin1Char('|')).contains(QStringLiteral("等待“软件更新”结束")); }, 5000))
+        << g_x->windowNames().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(poweredOff());
+
+    listInhibitors(QStringLiteral("ret = []"));
+    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 20000))
+        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
+}
+
 }  // namespace

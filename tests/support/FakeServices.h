@@ -2,6 +2,7 @@
 
 #include "platform/Autostart.h"
 #include "platform/PowerActions.h"
+#include "platform/PowerInhibitors.h"
 #include "platform/ProgramLauncher.h"
 #include "platform/SleepMonitor.h"
 #include "platform/UrlOpener.h"
@@ -51,6 +52,31 @@ private:
         calls.emplace_back(call);
         return failWith.empty() ? platform::ActionResult::success() : platform::ActionResult::failure(failWith);
     }
+};
+
+// Programs that hold power actions back, as the test sets them; answers at
+// once unless `later` is set, when the test calls answer() itself.
+class FakePowerInhibitors final : public platform::PowerInhibitors {
+public:
+    void ask(const std::string& what, std::function<void(std::vector<platform::Inhibitor>)> reply) override
+    {
+        asked.push_back(what);
+        if (later)
+            pending = std::move(reply);
+        else
+            reply(blocks);
+    }
+    void answer()
+    {
+        auto reply = std::move(pending);
+        pending = nullptr;
+        if (reply)
+            reply(blocks);
+    }
+    std::vector<platform::Inhibitor> blocks;
+    std::vector<std::string> asked;
+    bool later = false;
+    std::function<void(std::vector<platform::Inhibitor>)> pending;
 };
 
 class FakeProgramLauncher final : public platform::ProgramLauncher {
