@@ -92,6 +92,10 @@ static TimerModel::Request RequestOf(const CommandLineOptions& options, long lon
         change.playbackIdleMinutes = options.idleMinutes;
         change.trigger = TimerChoices::Trigger::AfterPlayback;
         break;
+    case CommandLineOptions::Mode::AfterUpdates:
+        change.updatesIdleMinutes = options.idleMinutes;
+        change.trigger = TimerChoices::Trigger::AfterUpdates;
+        break;
     case CommandLineOptions::Mode::Countdown:
         // A time given means the time decides, not a trigger chosen before.
         change.trigger = TimerChoices::Trigger::Time;

@@ -365,6 +365,7 @@ void CVesperDlg::BindChoices()
         case TimerChoices::Field::NetworkIdle:
         case TimerChoices::Field::CpuIdle:
         case TimerChoices::Field::PlaybackIdle:
+        case TimerChoices::Field::UpdatesIdle:
             break;
         }
         RenderStatus();

@@ -6,6 +6,7 @@
 #include "platform/IdleMonitor.h"
 #include "platform/MediaPlayback.h"
 #include "platform/NetworkTraffic.h"
+#include "platform/PackageActivity.h"
 #include "platform/PowerActions.h"
 #include "platform/PowerInhibitors.h"
 #include "platform/ProcessList.h"
@@ -44,6 +45,7 @@ TimerModel::Services VesperServices::ForTimer() const
     services.network = &platform::systemNetworkTraffic();
     services.processor = &platform::systemProcessorUsage();
     services.playback = &platform::systemMediaPlayback();
+    services.updates = &platform::systemPackageActivity();
     services.inhibitors = inhibitors;
     services.actionsInBackground = actionsInBackground;
     return services;

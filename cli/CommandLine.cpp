@@ -159,6 +159,7 @@ Parsed Parse(const QStringList& arguments)
     const QCommandLineOption afterNetworkIdle(QStringLiteral("after-network-idle"), QString(), QStringLiteral("MINUTES"));
     const QCommandLineOption afterCpuIdle(QStringLiteral("after-cpu-idle"), QString(), QStringLiteral("MINUTES"));
     const QCommandLineOption afterPlayback(QStringLiteral("after-playback"), QString(), QStringLiteral("MINUTES"));
+    const QCommandLineOption afterUpdates(QStringLiteral("after-updates"), QString(), QStringLiteral("MINUTES"));
     const QCommandLineOption action(QStringLiteral("action"), QString(), QStringLiteral("NAME|ID"));
     const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("TEXT"));
     const QCommandLineOption preset(QStringLiteral("preset"), QString(), QStringLiteral("NAME"));
@@ -175,7 +176,7 @@ Parsed Parse(const QStringList& arguments)
     const QCommandLineOption status(QStringLiteral("status"));
     const QCommandLineOption runAtLogin(QStringLiteral("run-at-login"), QString(), QStringLiteral("on|off"));
     const QCommandLineOption login(QStringLiteral("login"));
-    parser.addOptions({countdown, at, afterExit, afterIdle, afterNetworkIdle, afterCpuIdle, afterPlayback, action, message, preset, savePreset, presets, force, noForce, start, stop, show, hide, help, version, status, runAtLogin,
+    parser.addOptions({countdown, at, afterExit, afterIdle, afterNetworkIdle, afterCpuIdle, afterPlayback, afterUpdates, action, message, preset, savePreset, presets, force, noForce, start, stop, show, hide, help, version, status, runAtLogin,
                        login});
 
     if (!parser.parse(QStringList{QStringLiteral("vesper")} + arguments)) {
@@ -265,7 +266,7 @@ Parsed Parse(const QStringList& arguments)
 
     // Each of these decides when the action comes: one at a time.
     const QCommandLineOption* const timing[] = {&countdown, &at, &afterExit, &afterIdle,
-                                                &afterNetworkIdle, &afterCpuIdle, &afterPlayback};
+                                                &afterNetworkIdle, &afterCpuIdle, &afterPlayback, &afterUpdates};
     std::vector<std::pair<const QCommandLineOption*, const QCommandLineOption*>> exclusive = {
         {&force, &noForce}, {&start, &stop}, {&show, &hide}};
     for (std::size_t i = 0; i < std::size(timing); ++i)
@@ -336,6 +337,7 @@ Parsed Parse(const QStringList& arguments)
         {&afterNetworkIdle, CommandLineOptions::Mode::AfterNetworkIdle, "网络空闲时间", "network quiet time"},
         {&afterCpuIdle, CommandLineOptions::Mode::AfterCpuIdle, "CPU 空闲时间", "processor quiet time"},
         {&afterPlayback, CommandLineOptions::Mode::AfterPlayback, "播放结束后的时间", "time after playback"},
+        {&afterUpdates, CommandLineOptions::Mode::AfterUpdates, "软件更新结束后的时间", "time after the updates"},
     };
     for (const auto& q : quiet) {
         if (!parser.isSet(*q.option))
@@ -418,7 +420,8 @@ QString Usage()
     return QStringLiteral(
         "用法 / Usage:\n"
         "  vesper [--countdown H:MM:SS | --at HH:MM[:SS] | --after-exit PID|NAME | --after-idle MINUTES\n"
-        "          | --after-network-idle MINUTES | --after-cpu-idle MINUTES | --after-playback MINUTES]\n"
+        "          | --after-network-idle MINUTES | --after-cpu-idle MINUTES | --after-playback MINUTES\n"
+        "          | --after-updates MINUTES]\n"
         "         [--action NAME|ID] [--message TEXT] [--force | --no-force]\n"
         "         [--start | --stop] [--show | --hide] [--save-preset NAME]\n"
         "  vesper --preset NAME [--start] [--show | --hide]\n"
@@ -442,6 +445,9 @@ QString Usage()
         "                       cent of one core for this many minutes\n"
         "  --after-playback MINUTES  所有媒体播放器停止播放这么多分钟后执行\n"
         "                       after no media player has played for this many minutes\n"
+        "  --after-updates MINUTES  没有软件包管理器在安装（dpkg、PackageKit；Windows Installer）这么多分钟后执行\n"
+        "                       after no package manager has been installing (dpkg, PackageKit; the\n"
+        "                       Windows Installer) for this many minutes\n"
         "  --action NAME|ID     动作列表中的一项：名称、d.db3 中的编号，或 poweroff、restart、logoff、\n"
         "                       hibernate、suspend、none、lock（锁定屏幕）、remind（提醒）（编号 1 至 8）\n"
         "                       an entry of the action list: its name, its id in d.db3, or poweroff,\n"

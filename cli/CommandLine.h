@@ -19,7 +19,17 @@ struct CommandLineOptions {
     // AfterExit and AfterIdle wait for a program's end or a time without
     // input instead of the clock; the last three for a time of quiet on the
     // network, on the processor, among the media players.
-    enum class Mode { Keep, Countdown, Clock, AfterExit, AfterIdle, AfterNetworkIdle, AfterCpuIdle, AfterPlayback };
+    enum class Mode {
+        Keep,
+        Countdown,
+        Clock,
+        AfterExit,
+        AfterIdle,
+        AfterNetworkIdle,
+        AfterCpuIdle,
+        AfterPlayback,
+        AfterUpdates,
+    };
     enum class Loop { Keep, Start, Stop };
     enum class Window { Keep, Show, Hide };
 

@@ -22,8 +22,9 @@ QString tr(const char* text)
 using Change = TimerChoices::Change;
 using Trigger = TimerChoices::Trigger;
 
-const Trigger AllTriggers[] = {Trigger::Time,           Trigger::AfterExit,    Trigger::AfterIdle,
-                               Trigger::AfterNetworkIdle, Trigger::AfterCpuIdle, Trigger::AfterPlayback};
+const Trigger AllTriggers[] = {Trigger::Time,         Trigger::AfterExit,     Trigger::AfterIdle,
+                               Trigger::AfterNetworkIdle, Trigger::AfterCpuIdle, Trigger::AfterPlayback,
+                               Trigger::AfterUpdates};
 
 // Made where it is first needed, so that a file of an earlier version
 // takes presets without being made afresh.
@@ -92,6 +93,7 @@ Change PresetStore::Snapshot(const TimerChoices& c)
     change.networkIdleMinutes = c.NetworkIdleMinutes();
     change.cpuIdleMinutes = c.CpuIdleMinutes();
     change.playbackIdleMinutes = c.PlaybackIdleMinutes();
+    change.updatesIdleMinutes = c.UpdatesIdleMinutes();
     change.message = c.Message();
     return change;
 }
@@ -126,6 +128,8 @@ QString PresetStore::Encode(const Change& c)
         add("cpuIdleMinutes", Optional(c.cpuIdleMinutes));
     if (c.playbackIdleMinutes)
         add("playbackIdleMinutes", Optional(c.playbackIdleMinutes));
+    if (c.updatesIdleMinutes)
+        add("updatesIdleMinutes", Optional(c.updatesIdleMinutes));
     if (c.message)
         add("message", *c.message);
     return lines.join(QLatin1Char('\n'));
@@ -186,7 +190,8 @@ bool PresetStore::Decode(const QString& text, Change& change)
                                           : key == QLatin1String("cpuIdleMinutes")     ? &change.cpuIdleMinutes
                                           : key == QLatin1String("playbackIdleMinutes")
                                               ? &change.playbackIdleMinutes
-                                              : nullptr;
+                                          : key == QLatin1String("updatesIdleMinutes") ? &change.updatesIdleMinutes
+                                                                                       : nullptr;
             // A key of a later version is passed over; the rest still applies.
             if (!minutes)
                 continue;
@@ -220,6 +225,9 @@ QString PresetStore::Describe(const Change& c, const QString& action)
         break;
     case Trigger::AfterPlayback:
         when = tr("播放结束 %1 分钟后").arg(Optional(c.playbackIdleMinutes));
+        break;
+    case Trigger::AfterUpdates:
+        when = tr("软件更新结束 %1 分钟后").arg(Optional(c.updatesIdleMinutes));
         break;
     }
     return action.isEmpty() ? when : when + QLatin1Char(' ') + action;

@@ -66,6 +66,7 @@ StartPreview PreviewStart(const TimerChoices& choices, const FiringPlan& plan, c
     case TimerChoices::Kind::AfterNetworkIdle:
     case TimerChoices::Kind::AfterCpuIdle:
     case TimerChoices::Kind::AfterPlayback:
+    case TimerChoices::Kind::AfterUpdates:
         break;
     }
     // A trigger's action put off before comes back as the countdown it had
@@ -111,6 +112,10 @@ StartPreview PreviewStart(const TimerChoices& choices, const FiringPlan& plan, c
     case TimerChoices::Kind::AfterPlayback:
         preview.outcome = StartPreview::Outcome::Awaits;
         preview.awaited = tr("播放结束 %1 分钟后").arg(choices.PlaybackIdleMinutes());
+        return preview;
+    case TimerChoices::Kind::AfterUpdates:
+        preview.outcome = StartPreview::Outcome::Awaits;
+        preview.awaited = tr("软件更新结束 %1 分钟后").arg(choices.UpdatesIdleMinutes());
         return preview;
     default:
         break;

@@ -50,6 +50,8 @@ const char* TriggerKey(TimerChoices::Trigger trigger)
         return "AfterCpuIdle";
     case TimerChoices::Trigger::AfterPlayback:
         return "AfterPlayback";
+    case TimerChoices::Trigger::AfterUpdates:
+        return "AfterUpdates";
     case TimerChoices::Trigger::Time:
         break;
     }
@@ -91,6 +93,8 @@ TimerChoices::Kind TimerChoices::Effective() const
         return Kind::AfterCpuIdle;
     case Trigger::AfterPlayback:
         return Kind::AfterPlayback;
+    case Trigger::AfterUpdates:
+        return Kind::AfterUpdates;
     case Trigger::Time:
         break;
     }
@@ -158,6 +162,8 @@ void TimerChoices::Read()
         trigger_ = Trigger::AfterCpuIdle;
     else if (kind == QLatin1String("AfterPlayback"))
         trigger_ = Trigger::AfterPlayback;
+    else if (kind == QLatin1String("AfterUpdates"))
+        trigger_ = Trigger::AfterUpdates;
     else if (!kind.isEmpty())
         problems_ << tr("无效的执行时机：Trigger=%1，已改为按时间执行。").arg(shownValue(kind));
 
@@ -186,6 +192,9 @@ void TimerChoices::Read()
                                 tr("CPU 空闲占用 (%)"));
     playbackIdleMinutes_ =
         ReadWhole("PlaybackIdleMinutes", DefaultQuietMinutes, MinIdleMinutes, MaxIdleMinutes, tr("播放结束分钟数"));
+
+    updatesIdleMinutes_ = ReadWhole("UpdatesIdleMinutes", DefaultQuietMinutes, MinIdleMinutes, MaxIdleMinutes,
+                                    tr("软件更新结束分钟数"));
 
     const QString message = QString::fromStdString(settings_.ReadText(Section, "RemindText"));
     message_ = DefaultMessage();
@@ -263,6 +272,7 @@ TimerChoices::Fields TimerChoices::Change::Given() const
     note(cpuIdleMinutes || cpuIdlePercent, Field::CpuIdle);
     note(playbackIdleMinutes.has_value(), Field::PlaybackIdle);
     note(message.has_value(), Field::Message);
+    note(updatesIdleMinutes.has_value(), Field::UpdatesIdle);
     return given;
 }
 
@@ -326,6 +336,9 @@ TimerChoices::Fields TimerChoices::Assign(const Change& c)
         set(playbackIdleMinutes_, std::clamp(*c.playbackIdleMinutes, MinIdleMinutes, MaxIdleMinutes),
             Field::PlaybackIdle);
     // Checked by whoever asks for it; a text that slipped through is not kept.
+    if (c.updatesIdleMinutes)
+        set(updatesIdleMinutes_, std::clamp(*c.updatesIdleMinutes, MinIdleMinutes, MaxIdleMinutes),
+            Field::UpdatesIdle);
     if (c.message && MessageRefusal(*c.message).isEmpty())
         set(message_, *c.message, Field::Message);
     return changed;
@@ -390,6 +403,8 @@ bool TimerChoices::Store(const Change& change, QString* why, bool keepUnstored)
         add("PlaybackIdleMinutes", std::to_string(after.playbackIdleMinutes_));
     if (change.message)
         add("RemindText", after.message_.toStdString());
+    if (change.updatesIdleMinutes)
+        add("UpdatesIdleMinutes", std::to_string(after.updatesIdleMinutes_));
 
     const bool stored = settings_.WriteTexts(Section, values);
     if (writeCheck_)
@@ -403,7 +418,8 @@ bool TimerChoices::Store(const Change& change, QString* why, bool keepUnstored)
     const Fields changed = Assign(change);
     for (const Field field : {Field::Countdown, Field::Trigger, Field::TimeOfDay, Field::CountdownLength, Field::Page,
                               Field::Action, Field::Force, Field::Program, Field::IdleMinutes, Field::NetworkIdle,
-                              Field::CpuIdle, Field::PlaybackIdle, Field::Message})
+                              Field::CpuIdle, Field::PlaybackIdle, Field::Message,
+                              Field::UpdatesIdle})
         if (changed.Has(field))
             Changed(field);
     return stored;
@@ -450,3 +466,4 @@ void TimerChoices::SetCpuIdleMinutes(int minutes) { Edit(only_(&Change::cpuIdleM
 void TimerChoices::SetCpuIdlePercent(int percent) { Edit(only_(&Change::cpuIdlePercent, percent)); }
 void TimerChoices::SetPlaybackIdleMinutes(int minutes) { Edit(only_(&Change::playbackIdleMinutes, minutes)); }
 void TimerChoices::SetMessage(const QString& text) { Edit(only_(&Change::message, text)); }
+void TimerChoices::SetUpdatesIdleMinutes(int minutes) { Edit(only_(&Change::updatesIdleMinutes, minutes)); }

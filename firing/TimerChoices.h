@@ -21,8 +21,17 @@ public:
     // What decides the moment, as the 执行时机 list and the 倒计时 box
     // choose it together.
     // In the order of the 执行时机 list.
-    enum class Trigger { Time, AfterExit, AfterIdle, AfterNetworkIdle, AfterCpuIdle, AfterPlayback };
-    enum class Kind { Clock, Countdown, AfterExit, AfterIdle, AfterNetworkIdle, AfterCpuIdle, AfterPlayback };
+    enum class Trigger { Time, AfterExit, AfterIdle, AfterNetworkIdle, AfterCpuIdle, AfterPlayback, AfterUpdates };
+    enum class Kind {
+        Clock,
+        Countdown,
+        AfterExit,
+        AfterIdle,
+        AfterNetworkIdle,
+        AfterCpuIdle,
+        AfterPlayback,
+        AfterUpdates,
+    };
     enum class Field {
         Countdown,
         Trigger,
@@ -37,6 +46,7 @@ public:
         CpuIdle,      // its minutes or share
         PlaybackIdle,
         Message,  // the reminder's text
+        UpdatesIdle,
     };
 
     struct Hms {
@@ -88,6 +98,7 @@ public:
         std::optional<int> cpuIdlePercent;
         std::optional<int> playbackIdleMinutes;
         std::optional<QString> message;
+        std::optional<int> updatesIdleMinutes;
 
         // The fields this change gives a value, changed or not.
         Fields Given() const;
@@ -139,6 +150,7 @@ public:
     int CpuIdleMinutes() const { return cpuIdleMinutes_; }
     int CpuIdlePercent() const { return cpuIdlePercent_; }
     int PlaybackIdleMinutes() const { return playbackIdleMinutes_; }
+    int UpdatesIdleMinutes() const { return updatesIdleMinutes_; }
     int WarnSeconds() const { return warnSeconds_; }
     // What the reminder says; never empty.
     QString Message() const { return message_; }
@@ -174,6 +186,7 @@ public:
     void SetCpuIdlePercent(int percent);
     void SetPlaybackIdleMinutes(int minutes);
     void SetMessage(const QString& text);
+    void SetUpdatesIdleMinutes(int minutes);
 
     // The stored action among the rows of d.db3, in their order: by its id
     // where one was stored, else by the position CurrentAction holds, or
@@ -219,6 +232,7 @@ private:
     int cpuIdleMinutes_ = DefaultQuietMinutes;
     int cpuIdlePercent_ = DefaultCpuIdlePercent;
     int playbackIdleMinutes_ = DefaultQuietMinutes;
+    int updatesIdleMinutes_ = DefaultQuietMinutes;
     int warnSeconds_ = 0;
     QString message_;
     QStringList problems_;
@@ -228,5 +242,5 @@ private:
 };
 
 // The config.ini value of each trigger: "", "AfterExit", "AfterIdle",
-// "AfterNetworkIdle", "AfterCpuIdle", "AfterPlayback".
+// "AfterNetworkIdle", "AfterCpuIdle", "AfterPlayback", "AfterUpdates".
 const char* TriggerKey(TimerChoices::Trigger trigger);

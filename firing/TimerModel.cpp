@@ -83,7 +83,7 @@ TimerModel::TimerModel(TimerChoices& choices, ActionList& actions, FiringPlan::S
       scheduledOn_(std::move(scheduledOn)),
       plan_(clock_, FiringPlan::ScheduleAnswer([this](const platform::SystemTime& day) { return scheduledOn_(day); })),
       triggers_({services.watcher, services.processes, services.idle, services.network, services.processor,
-                 services.playback},
+                 services.playback, services.updates},
                 clock_),
       action_(actions, *services.power, *services.launcher, services.actionsInBackground)
 {

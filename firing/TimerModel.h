@@ -23,6 +23,7 @@ namespace platform {
 class IdleMonitor;
 class MediaPlayback;
 class NetworkTraffic;
+class PackageActivity;
 class PowerActions;
 class PowerInhibitors;
 class ProcessorUsage;
@@ -76,6 +77,7 @@ public:
         platform::NetworkTraffic* network = nullptr;
         platform::ProcessorUsage* processor = nullptr;
         platform::MediaPlayback* playback = nullptr;
+        platform::PackageActivity* updates = nullptr;
         // May be null: no program is asked whether it holds the action back.
         platform::PowerInhibitors* inhibitors = nullptr;
         // Power actions on a thread of their own: the real ones wait on

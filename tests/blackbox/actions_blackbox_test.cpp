@@ -4,7 +4,12 @@
 #include "blackbox/VesperOnX.h"
 #include "power/DbusMockFixture.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +97,49 @@ TEST_F(ActionsBlackBox, ABlockInhibitorHoldsThePowerOffAndItsReleaseLetsItThroug
 
     listInhibitors(QStringLiteral("ret = []"));
     EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 20000))
+        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
+}
+
+// The real dpkg front-end lock path, in a mount namespace of the program's
+// own, over which a folder of the test's is laid: the test holds the lock
+// there as apt would, and the machine's own dpkg is never touched.
+TEST_F(ActionsBlackBox, TheUpdatesTriggerWaitsWhileTheFrontEndLockIsHeldAndFiresAfterTheQuiet)
+{
+    if (geteuid() != 0 || QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "a private mount namespace needs root (as the CI runs it)";
+    QTemporaryDir dpkg;
+    ASSERT_TRUE(dpkg.isValid());
+    const QString lock = dpkg.filePath(QStringLiteral("lock-frontend"));
+    QProcess holder;
+    holder.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import fcntl, sys\nf = open(sys.argv[1], 'a')\nfcntl.lockf(f, fcntl.LOCK_EX)\n"
+                                 "print('held', flush=True)\nsys.stdin.read()\n"),
+                  lock});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+
+    launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
+           {QStringLiteral("--after-updates"), QStringLiteral("1"), QStringLiteral("--action"), QStringLiteral("poweroff"),
+            QStringLiteral("--start")},
+           {},
+           {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+            QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("mount --bind \"$0\" /var/lib/dpkg && exec \"$@\""), dpkg.path()});
+    QString status;
+    EXPECT_TRUE(waitUntil(
+        [&] { return runAgain({QStringLiteral("--status")}, &status) == 0 && status.contains(QStringLiteral("正在安装")); },
+        20000))
+        << status.toStdString();
+    EXPECT_EQ(status, QStringLiteral("等待 / waiting: 关机（软件更新结束 1 分钟后，当前正在安装）\n"));
+    EXPECT_FALSE(poweredOff());
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return runAgain({QStringLiteral("--status")}, &status) == 0 && status.contains(QStringLiteral("没有安装")); },
+        10000))
+        << status.toStdString();
+    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 90000))
         << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
 }
 

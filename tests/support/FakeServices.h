@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Autostart.h"
+#include "platform/PackageActivity.h"
 #include "platform/PowerActions.h"
 #include "platform/PowerInhibitors.h"
 #include "platform/ProgramLauncher.h"
@@ -8,6 +9,7 @@
 #include "platform/UrlOpener.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,14 @@ private:
         calls.emplace_back(call);
         return failWith.empty() ? platform::ActionResult::success() : platform::ActionResult::failure(failWith);
     }
+};
+
+// A package manager that installs while the test says so; nothing (a
+// reading that cannot be had) when `installing` is empty.
+class FakePackageActivity final : public platform::PackageActivity {
+public:
+    std::optional<bool> installing() override { return state; }
+    std::optional<bool> state = false;
 };
 
 // Programs that hold power actions back, as the test sets them; answers at
