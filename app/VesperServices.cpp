@@ -7,7 +7,9 @@
 #include "platform/IdleMonitor.h"
 #include "platform/MediaPlayback.h"
 #include "platform/NetworkTraffic.h"
+#include "platform/PackageActivity.h"
 #include "platform/PowerActions.h"
+#include "platform/PowerInhibitors.h"
 #include "platform/ProcessList.h"
 #include "platform/ProcessorUsage.h"
 #include "platform/ProcessWatcher.h"
@@ -28,6 +30,7 @@ VesperServices VesperServices::system()
     services.processWatcher = &platform::systemProcessWatcher();
     services.processList = &platform::systemProcessList();
     services.idleMonitor = &platform::systemIdleMonitor();
+    services.inhibitors = &platform::systemPowerInhibitors();
     services.actionsInBackground = true;
     return services;
 }
@@ -45,6 +48,8 @@ TimerModel::Services VesperServices::ForTimer() const
     services.network = &platform::systemNetworkTraffic();
     services.processor = &platform::systemProcessorUsage();
     services.playback = &platform::systemMediaPlayback();
+    services.updates = &platform::systemPackageActivity();
+    services.inhibitors = inhibitors;
     services.actionsInBackground = actionsInBackground;
     return services;
 }
