@@ -293,6 +293,14 @@ void NotificationIcon::ShowWindow()
 
 void NotificationIcon::OnActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason == QSystemTrayIcon::DoubleClick)
+    // A double click also arrives as a click first: it only ever shows the
+    // window, so the pair cannot end with the window hidden again.
+    if (reason == QSystemTrayIcon::DoubleClick) {
         OnCommand(ShowWindowCommand);
+    } else if (reason == QSystemTrayIcon::Trigger) {
+        if (windowShown_ && windowShown_())
+            emit hideWindowRequested();
+        else
+            OnCommand(ShowWindowCommand);
+    }
 }

@@ -35,6 +35,7 @@ class LoginStart;
 class LoopPace;
 class TriggerRow;
 class TrayBinding;
+class WindowKeyboard;
 
 // Control ids of the main window's template.
 enum MainWindowControl {
@@ -130,7 +131,6 @@ private:
     // to the notification area, kept in config.ini when it moves.
 
     void OnInitDialog();
-    bool HandleKey(int key);
     void BuildTabs();
 
     // The choices as they are now, on the controls.
@@ -194,6 +194,7 @@ private:
     LoopPace* loopPace_ = nullptr;
     TriggerRow* triggerRow_ = nullptr;
     TrayBinding* tray_ = nullptr;
+    WindowKeyboard* keyboard_ = nullptr;
     QLabel* preview_ = nullptr;
     TimerStatus shownStatus_;
     // A countdown's end and the next moment's day move with the clock:

@@ -54,7 +54,7 @@ TEST_F(PreviewWindowTest, FollowsEachChangeAtOnce)
 
     clickTab(1);
     EXPECT_EQ(preview(), "开始后：所选规则一年内不执行");
-    QCheckBox* wednesday = weekday("星期三");
+    QCheckBox* wednesday = weekday("星期三(&3)");
     ASSERT_NE(wednesday, nullptr);
     QTest::mouseClick(wednesday, Qt::LeftButton);
     EXPECT_EQ(preview(), "开始后：12月17日 09:30:00 关机");
