@@ -2,9 +2,12 @@
 
 #include "controls/XTabCtrl.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVariant>
 #include <QWidget>
 
@@ -192,6 +195,53 @@ private:
     mutable std::map<int, QAccessible::Id> tabs_;
 };
 
+// A drop-down list named by its label or accessible name. Qt's own face
+// for a list on Linux gives the chosen entry as its name, so a reader
+// heard "关机" where it should hear "动作: 关机".
+class ListBox : public QAccessibleWidget {
+public:
+    explicit ListBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QComboBox* box() const { return static_cast<QComboBox*>(object()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        if (t == QAccessible::Name) {
+            // The label's mnemonic mark is no part of the name.
+            static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&"));
+            return QAccessibleWidget::text(t).remove(mnemonic);
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return box()->view() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && box()->view() ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && box()->view() && child->object() == box()->view() ? 0 : -1;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = box()->view() && box()->view()->isVisible();
+        return s;
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == showMenuAction() || name == pressAction())
+            box()->showPopup();
+    }
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
@@ -199,6 +249,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object)
     auto* widget = static_cast<QWidget*>(object);
     if (className == QLatin1String("CXTabCtrl"))
         return new TabList(static_cast<CXTabCtrl*>(widget));
+    if (className == QLatin1String("QComboBox") && !static_cast<QComboBox*>(widget)->isEditable())
+        return new ListBox(static_cast<QComboBox*>(widget));
     // Asked once for each class up the hierarchy: answered for the most
     // derived one only, where the role was set.
     if (widget->property(kRole).isValid() && className == QLatin1String(widget->metaObject()->className()))

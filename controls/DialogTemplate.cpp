@@ -125,6 +125,17 @@ void DialogBuilder::registerClass(const QString& className, Factory factory)
 
 namespace {
 
+// Tab leaves a date or time picker as it leaves any other control; the
+// arrows Left and Right move between its fields. Qt's pickers would take
+// Tab for the next field, making a picker three stops of the order.
+template <class Picker> class OneStopPicker : public Picker {
+public:
+    using Picker::Picker;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 QWidget* makePlainControl(const ControlTemplate& c, QWidget* parent)
 {
     if (c.kind == QLatin1String("button")) {
@@ -150,14 +161,14 @@ QWidget* makePlainControl(const ControlTemplate& c, QWidget* parent)
         return box;
     }
     if (c.kind == QLatin1String("timepicker")) {
-        auto* picker = new QTimeEdit(parent);
+        auto* picker = new OneStopPicker<QTimeEdit>(parent);
         picker->setDisplayFormat(QStringLiteral("H:mm:ss"));
         if (c.hasStyle("right"))
             picker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return picker;
     }
     if (c.kind == QLatin1String("datepicker")) {
-        auto* picker = new QDateEdit(parent);
+        auto* picker = new OneStopPicker<QDateEdit>(parent);
         picker->setDisplayFormat(shortDateFormat(QLocale()));
         picker->setCalendarPopup(true);
         return picker;
