@@ -19,8 +19,10 @@ NotificationIcon::NotificationIcon(AvailabilityCheck available, QObject* parent)
     : QObject(parent), available_(std::move(available))
 {
     initResources();
-    programIcon_ = QIcon(QStringLiteral(":/vesper/icons/128.png"));
-    programIcon_.addFile(QStringLiteral(":/vesper/icons/128-256.png"));
+    // The face of the window and of the menu entry, at every size a
+    // notification area asks for.
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        programIcon_.addFile(QStringLiteral(":/vesper/icons/vesper-%1.png").arg(size));
     for (int i = 0; i < FrameCount; ++i)
         frames_[i] = QIcon(QStringLiteral(":/vesper/icons/%1.png").arg(FirstFrameResource + i));
 

@@ -112,8 +112,8 @@ CVesperDlg::CVesperDlg(VesperCore& core, VesperServices services, QWidget* paren
 void CVesperDlg::Build()
 {
     accessible_controls::Install();
-    windowIcon_ = QIcon(QStringLiteral(":/vesper/icons/128.png"));
-    windowIcon_.addFile(QStringLiteral(":/vesper/icons/128-256.png"));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        windowIcon_.addFile(QStringLiteral(":/vesper/icons/vesper-%1.png").arg(size));
 
     DialogBuilder builder;
     builder.registerClass(QStringLiteral("CXTabCtrl"), [](const ControlTemplate&, QWidget* parent) {
