@@ -119,9 +119,11 @@ Description: shutdown timer for the desktop
  Vesper powers the computer off, restarts it, logs the user off, hibernates
  or suspends it, or starts a program: at a time of day on the days a daily,
  weekly, monthly or yearly rule allows, when a countdown runs out, after a
- program ends or after a time without input. A warning comes before every
- action. Its window is in Chinese; the command line answers in Chinese and
- English.
+ program ends, after a time without input, or after a time with the network
+ or the processor quiet or no media playing. A warning comes before every
+ action; while a timer runs, its settings are locked until it is stopped.
+ Its window is in Chinese and can be used by keyboard and screen reader
+ alone; the command line answers in Chinese and English.
  .
  Each user's settings, action list and monthly dates are kept in
  ~/.config/vesper, made from the shipped ones at the first start, and are
