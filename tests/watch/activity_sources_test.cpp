@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <csignal>
+
 using testing_support::DbusMock;
 using testing_support::PrivateBus;
 using testing_support::waitUntil;
@@ -164,6 +166,30 @@ TEST_F(MprisTest, FollowsPlayersAsTheyPlayPauseComeAndGo)
     EXPECT_TRUE(becomes(true));
     playback_->stop();
     EXPECT_FALSE(playback_->anyPlaying().has_value()) << "nothing is followed after stop";
+}
+
+TEST_F(MprisTest, ABusThatWouldNotListThePlayersIsAskedAgain)
+{
+    std::unique_ptr<DbusMock> films = startPlayer(QStringLiteral("org.mpris.MediaPlayer2.films"), QStringLiteral("Playing"));
+    // A stalled bus lets the first ListNames time out.
+    ASSERT_EQ(::kill(static_cast<pid_t>(bus_.pid()), SIGSTOP), 0);
+    playback_->start();
+    waitUntil(
+        [] {
+            QCoreApplication::processEvents();
+            return false;
+        },
+        platform::MprisPlayback::CallTimeoutMs + 500);
+    ASSERT_EQ(::kill(static_cast<pid_t>(bus_.pid()), SIGCONT), 0);
+    EXPECT_FALSE(playback_->anyPlaying().has_value()) << "nothing known yet is no quiet";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return playback_->anyPlaying() == std::optional<bool>(true);
+        },
+        10000))
+        << "the players are listed once the bus answers again";
+    playback_->stop();
 }
 
 TEST_F(MprisTest, NoPlayerAtAllIsQuietAndNoBusIsSaidPlainly)
