@@ -20,7 +20,7 @@ const char* const kValue = "vesperAccessibleValue";
 
 // A control drawn by this program: its role and value come from the
 // control, its name from its accessible name as for any widget.
-class SelfDrawn : public QAccessibleWidget, public QAccessibleValueInterface {
+class SelfDrawn : public QAccessibleWidget {
 public:
     explicit SelfDrawn(QWidget* control)
         : QAccessibleWidget(control, static_cast<QAccessible::Role>(control->property(kRole).toInt()))
@@ -37,23 +37,13 @@ public:
         if (t == QAccessible::Name && text.isEmpty())
             if (const auto* label = qobject_cast<const QLabel*>(widget()))
                 text = label->text();
+        // The value is text (the digits shown, the day under the keyboard,
+        // the address), not a number: screen readers on Linux read it as
+        // the description, which AT-SPI carries for every role.
+        if (t == QAccessible::Description && text.isEmpty())
+            text = accessible_controls::Value(widget());
         return text;
     }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    // The value is text, not a number; tools read it through text(Value),
-    // and these give it to those that ask for a value.
-    QVariant currentValue() const override { return accessible_controls::Value(widget()); }
-    void setCurrentValue(const QVariant&) override {}
-    QVariant maximumValue() const override { return {}; }
-    QVariant minimumValue() const override { return {}; }
-    QVariant minimumStepSize() const override { return {}; }
 };
 
 class TabList;
@@ -282,7 +272,7 @@ void SetValue(QWidget* control, const QString& value)
         return;
     control->setProperty(kValue, value);
     if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(control, value);
+        QAccessibleEvent event(control, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
     }
 }
