@@ -141,7 +141,22 @@ protected:
         busLauncher_->setStandardOutputFile(QProcess::nullDevice());
         busLauncher_->setStandardErrorFile(QProcess::nullDevice());
         busLauncher_->start(launcher, {QStringLiteral("--launch-immediately")});
-        return busLauncher_->waitForStarted(10000);
+        if (!busLauncher_->waitForStarted(10000))
+            return false;
+        // The program looks for the bus as it starts: it must be there.
+        const bool up = waitUntil(
+            [this] {
+                QProcess ask;
+                ask.setProcessEnvironment(environment());
+                ask.start(QStringLiteral("dbus-send"),
+                          {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+                           QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")});
+                return ask.waitForFinished(5000) && ask.exitCode() == 0;
+            },
+            20000);
+        if (!up)
+            error = QStringLiteral("the accessibility bus did not come up");
+        return up;
     }
 
     // The program's tree, once it is on the bus and the pages are in it.
