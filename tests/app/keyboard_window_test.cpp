@@ -79,7 +79,7 @@ protected:
                 order.push_back(w);
         }
         for (int id : {IDC_SHUTDOWN_TIME, IDC_COUNTDOWN_TIME, IDC_COUNTDOWN, IDC_ACTIONS, IDC_ADD_ACTION, IDC_FORCE_CLOSE,
-                       IDC_START, IDC_PAUSE, IDC_PROMOTION, IDC_RUN_AT_LOGIN, IDC_TRIGGER_KIND, IDC_TRIGGER_PROGRAM,
+                       IDC_START, IDC_PRESETS, IDC_PAUSE, IDC_PROMOTION, IDC_RUN_AT_LOGIN, IDC_TRIGGER_KIND, IDC_TRIGGER_PROGRAM,
                        IDC_TRIGGER_MINUTES, IDC_TRIGGER_THRESHOLD, IDC_TRIGGER_PICK})
             order.push_back(dialog_->Control(id));
         std::vector<QWidget*> live;
