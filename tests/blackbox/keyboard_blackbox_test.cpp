@@ -92,10 +92,10 @@ TEST_F(KeyboardBlackBox, AProgramsEndIsArmedAndStoppedWithTheKeyboardAlone)
     keys({QStringLiteral("alt+w"), QStringLiteral("Down"), QStringLiteral("Tab")});
     g_x->xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), name});
     waitUntil([] { return false; }, 300);
-    // Back along the reading order: 执行时机, 登录时启动, 使用说明, 开始; and
-    // Return presses it.
+    // Back along the reading order: 执行时机, 登录时启动, 使用说明, 常用 (暂停
+    // is greyed), 开始; and Return presses it.
     keys({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
-          QStringLiteral("shift+Tab"), QStringLiteral("Return")});
+          QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("Return")});
     const QString armed = QStringLiteral("（%1 结束后）").arg(name);
     ASSERT_TRUE(waitUntil([&] { return windows().contains(armed); }, 10000)) << windows().toStdString();
 
