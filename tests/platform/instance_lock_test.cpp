@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -118,6 +121,40 @@ TEST_F(InstanceLocks, AFolderThatIsNotThereCannotBeLockedAndSaysWhy)
 }
 
 #ifndef _WIN32
+// The folder of the lock and the channel: another user's, or a link to a
+// folder of this user's, is never used, and one left open to others is
+// closed. A folder taken first by someone else would let them hold the
+// lock or answer in Vesper's place.
+TEST_F(InstanceLocks, ThePrivateFolderIsTheUsersOwnRealFolderClosedToOthers)
+{
+    std::string error;
+    const std::string fresh = dir.filePath("fresh");
+    ASSERT_TRUE(platform::makePrivateFolder(fresh, error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const std::string open = dir.filePath("open");
+    ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    ASSERT_TRUE(platform::makePrivateFolder(open, error)) << error;
+    ASSERT_EQ(::stat(open.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "closed to others";
+
+    const std::string link = dir.filePath("link");
+    ASSERT_EQ(::symlink(fresh.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(platform::makePrivateFolder(link, error)) << "a link is refused, even to the user's own";
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    const std::string theirs = dir.filePath("theirs");
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    error.clear();
+    EXPECT_FALSE(platform::makePrivateFolder(theirs, error));
+    EXPECT_NE(error.find("another user"), std::string::npos) << error;
+}
+
 // Where the lock of a folder lives, as the lock names it.
 std::string LockFileOf(const std::string& folder)
 {
