@@ -129,7 +129,7 @@ TEST_F(ExitTriggerTest, AWarningTheComputerSleptThroughIsMissed)
     ASSERT_TRUE(trigger.ArmPid(4242, 30).isEmpty());
     processes.end(4242);
     EXPECT_EQ(trigger.OnTick().step, Step::WarningOpen);
-    clock.advanceMs(30000 + ExitTrigger::LateLimitMs + 1);
+    clock.advanceMs(30000 + ExitTrigger::LateLimitMs() + 1);
     EXPECT_EQ(trigger.OnTick().step, Step::Missed);
     EXPECT_FALSE(trigger.IsArmed());
 }
