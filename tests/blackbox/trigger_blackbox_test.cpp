@@ -1,9 +1,10 @@
-// The real program waiting for a program's end or for a time without input:
-// started from the command line on a private X server, whose screen-saver
-// extension gives the time without input, with its power-off calls landing
-// on a private bus whose logind is python-dbusmock's. The session bus is
-// empty, so no desktop's idle monitor stands in front of the X server's.
-// The times are the machine's real ones.
+// The real program waiting for a program's end, a time without input or a
+// time of quiet: started from the command line on a private X server, whose
+// screen-saver extension gives the time without input, with its power-off
+// calls landing on a private bus whose logind is python-dbusmock's. The
+// session bus has no desktop's idle monitor to stand in front of the X
+// server's. The times are the machine's real ones; where a limit's end is
+// the point, the limit is shortened for the test.
 #include "blackbox/VesperOnX.h"
 #include "power/DbusMockFixture.h"
 #include "support/TempFolder.h"
@@ -232,51 +233,39 @@ TEST_F(TriggerBlackBox, ANewcomerByNameDuringTheWarningKeepsTheWait)
         << mocks.logindCalls().join(QStringLiteral(", ")).toStdString() << " | " << windows().toStdString();
 }
 
-// The three quiet-time triggers in the real program, reading the machine's
-// own counters and the session's players: the title shows the level read.
-// The processor and the network are the machine's own, so their thresholds
-// are set where every reading counts as quiet, and the processor's waits
-// out its minute, so that one quiet trigger is seen to fire once through
-// the real loop; what the minute does is the same for all three, and is
-// followed second by second on the fake clock.
+// The processor and network triggers in the real program, reading the
+// machine's own /proc/stat and /proc/net/dev: the title shows the level
+// read, which the fake gauges of the other tests never do. Their thresholds
+// are set where every reading counts as quiet. What the quiet minute then
+// does is the same for every trigger, and is followed second by second on
+// the fake clock; a trigger's action through the real loop and logind is
+// seen when a program ends.
 struct QuietRun {
     const char* name;
     QByteArray settings;
     QStringList options;
-    bool waitsTheMinute;
 };
 
 class QuietBlackBox : public TriggerBlackBox, public ::testing::WithParamInterface<QuietRun> {};
 
-TEST_P(QuietBlackBox, ShowsTheLevelItReadsAndFiresOnceAfterTheQuietTime)
+TEST_P(QuietBlackBox, TheTitleShowsTheLevelReadFromTheMachine)
 {
     launch(GetParam().settings, GetParam().options);
-    QString title;
-    ASSERT_TRUE(waitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] {
-            title = g_x->windowNames().join(QLatin1Char('|'));
-            return QRegularExpression(QStringLiteral("当前 \\d+")).match(title).hasMatch();
+            return QRegularExpression(QStringLiteral("当前 \\d+")).match(g_x->windowNames().join(QLatin1Char('|'))).hasMatch();
         },
         15000))
         << windows().toStdString();
-    QElapsedTimer sinceArmed;
-    sinceArmed.start();
-    if (!GetParam().waitsTheMinute)
-        return;
-    waitUntil([this] { return poweredOff(); }, 55000);
-    EXPECT_FALSE(poweredOff()) << "fired " << sinceArmed.elapsed() << " ms after arming";
-    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 15000))
-        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString() << " | " << windows().toStdString();
-    waitUntil([] { return false; }, 2000);
-    EXPECT_EQ(mocks.logindCalls().count(QStringLiteral("PowerOff(true)")), 1);
+    EXPECT_FALSE(poweredOff());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CpuAndNetwork, QuietBlackBox,
     ::testing::Values(QuietRun{"Cpu", "[Global]\nWarnSeconds=0\nIsForceClose=0\nCpuIdlePercent=6400\n",
-                               {"--after-cpu-idle", "1", "--action", "poweroff", "--start"}, true},
+                               {"--after-cpu-idle", "1", "--action", "poweroff", "--start"}},
                       QuietRun{"Network", "[Global]\nWarnSeconds=0\nIsForceClose=0\nNetworkIdleKBps=1000000\n",
-                               {"--after-network-idle", "1", "--action", "poweroff", "--start"}, false}),
+                               {"--after-network-idle", "1", "--action", "poweroff", "--start"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The session's players, as the real program hears them: one that comes
