@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#ifdef _WIN32
+#include <QStandardItemModel>
+#endif
 
 #include <algorithm>
 
@@ -25,6 +28,18 @@ TriggerRow::TriggerRow(TimerChoices& choices, Controls controls, platform::Proce
         {tr("按时间"), tr("程序结束后"), tr("无操作后"), tr("网络空闲后"), tr("CPU 空闲后"), tr("播放结束后")});
     controls_.kind->setToolTip(tr("按上面的时间或倒计时执行，或在一个程序结束后、无操作一段时间后、"
                                   "网络或 CPU 空闲一段时间后、媒体播放结束一段时间后执行"));
+#ifdef _WIN32
+    // Windows tells of playing media only through WinRT, which this build
+    // has not: the choice says so and cannot be picked.
+    if (auto* items = qobject_cast<QStandardItemModel*>(controls_.kind->model())) {
+        const int playback = static_cast<int>(TimerChoices::Trigger::AfterPlayback);
+        if (QStandardItem* item = items->item(playback)) {
+            item->setText(tr("播放结束后（Windows 上不可用）"));
+            item->setToolTip(tr("Windows 版无法得知媒体播放器是否在播放"));
+            item->setEnabled(false);
+        }
+    }
+#endif
     controls_.program->setPlaceholderText(tr("程序名或进程号"));
     controls_.program->setMaxLength(TimerChoices::MaxProgramLength);
     controls_.minutes->setRange(TimerChoices::MinIdleMinutes, TimerChoices::MaxIdleMinutes);

@@ -4,6 +4,10 @@
 #include <QRegularExpression>
 
 #include <iterator>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 #include <vector>
 
 #ifndef VESPER_VERSION
@@ -99,7 +103,22 @@ QString WithHelpHint(const QString& message)
 
 void Print(std::FILE* stream, const QString& text)
 {
+#ifdef _WIN32
+    // A console takes wide text whatever its code page; a pipe or file gets
+    // UTF-8. The code page would turn the Chinese lines into question marks.
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        std::fflush(stream);
+        DWORD written = 0;
+        WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(text.utf16()), static_cast<DWORD>(text.size()), &written,
+                      nullptr);
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+#else
     const QByteArray bytes = text.toLocal8Bit();
+#endif
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
@@ -389,8 +408,13 @@ QString Usage()
         "  --after-cpu-idle MINUTES  CPU 占用在这么多分钟内不超过单核的 CpuIdlePercent%（config.ini）后执行\n"
         "                       after processor use has stayed at most CpuIdlePercent (config.ini) per\n"
         "                       cent of one core for this many minutes\n"
+#ifdef _WIN32
+        "  --after-playback MINUTES  Windows 上不可用：这个版本无法得知媒体播放器是否在播放\n"
+        "                       not available on Windows: this build cannot tell whether media plays\n"
+#else
         "  --after-playback MINUTES  所有媒体播放器停止播放这么多分钟后执行\n"
         "                       after no media player has played for this many minutes\n"
+#endif
         "  --action NAME|ID     动作列表中的一项：名称、d.db3 中的编号，或 poweroff、restart、logoff、\n"
         "                       hibernate、suspend、none（编号 1 至 6）\n"
         "                       an entry of the action list: its name, its id in d.db3, or poweroff,\n"

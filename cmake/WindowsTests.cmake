@@ -33,6 +33,26 @@ function(vesper_windows_test_dirs var)
   set(${var} ${kept} PARENT_SCOPE)
 endfunction()
 
+# What does not pass under Wine yet. The window's own tests (app_tests,
+# window_tests) click through dialogs that Wine's offscreen runs leave
+# open, and many of their cases read the window differently there; they are
+# built, so that they keep compiling, but not run. Single cases elsewhere:
+# the about box and the guide button join the guide's path with Windows'
+# separator where the test expects '/'; a tab caption is centred by the
+# font's metrics, which Wine's fonts change; two page cases click and type
+# where Wine's offscreen widgets place things elsewhere, and the locale
+# cases need POSIX locales; QFile::link makes a shortcut on Windows, not a
+# link; and the hand-over inside one test process gets no answer under
+# Wine (between two processes it does: the black-box tests).
+set(VESPER_WINE_NOT_RUN app_tests window_tests)
+set(VESPER_WINE_SKIPPED_about_tests
+  "AboutDlgTest.ShowsIconNameDescriptionAndGuideLink:AboutDlgTest.ClickingTheLinkOpensTheGuideOnlyWhenInstalled:AboutDlgTest.PromotionAddressIsTheGuideOrNothing")
+set(VESPER_WINE_SKIPPED_tabs_tests "TabControl.ImagesStandBeforeTheCaptionAndATabWithoutOneCentresItsCaption")
+set(VESPER_WINE_SKIPPED_pages_tests
+  "YearlyPageTest.ADateChangedWithTheKeyboardOrTheWheelIsStoredAtOnce:WeeklyPageTest.AClickWritesOnlyTheClickedDay:Locales/MonthlyPageLocaleTest.*")
+set(VESPER_WINE_SKIPPED_cli_tests
+  "SingleInstanceTest.TheNameFollowsTheFolderNotThePathTakenToIt:SingleInstanceTest.OneFolderHasOneInstanceWhateverTheEnvironment")
+
 # One CTest test for each test program: each Wine start costs about a
 # second, too much for each of a thousand cases. A case that fails is named
 # in the program's output all the same.
@@ -40,7 +60,14 @@ function(vesper_windows_test name)
   add_dependencies(${name} vesper_test_dlls)
   # setenv and unsetenv, which the C runtime of Windows lacks.
   target_compile_options(${name} PRIVATE -include "${CMAKE_SOURCE_DIR}/tests/support/PosixEnvironment.h")
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  if(name IN_LIST VESPER_WINE_NOT_RUN)
+    return()
+  endif()
+  set(filter)
+  if(DEFINED VESPER_WINE_SKIPPED_${name})
+    set(filter "--gtest_filter=-${VESPER_WINE_SKIPPED_${name}}")
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no ${filter})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     FIXTURES_REQUIRED vesper_wine_prefix

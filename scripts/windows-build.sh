@@ -41,6 +41,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 kit=$("$root/scripts/windows-kit.sh")
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 
 # A kit of other versions or another script leaves the build's cache
 # pointing at the old one: the folder is then configured afresh.

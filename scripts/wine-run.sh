@@ -39,6 +39,7 @@ if [ -z "$wine" ] || [ -z "$wineserver" ]; then
 fi
 
 mkdir -p "$prefix"
+prefix=$(cd "$prefix" && pwd)
 export WINEPREFIX=$prefix
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installer on the first start.
@@ -54,8 +55,11 @@ case "${1:-}" in
       "$wineserver" -w || true
     fi
     [ -f "$prefix/system.reg" ] || { echo "Wine could not make the prefix $prefix" >&2; exit 1; }
-    # A server of its own, with no pipe of the caller's: it stays until --stop.
+    # A server of its own, and Wine's services started here with no pipe of
+    # the caller's: a test's output would otherwise stay open in them, and
+    # CTest wait for it. They stay until --stop.
     "$wineserver" -p </dev/null >/dev/null 2>&1 || true
+    "$wine" wineboot </dev/null >/dev/null 2>&1 || true
     exit 0 ;;
   --stop)
     "$wineserver" -k 2>/dev/null || true

@@ -202,6 +202,8 @@ public:
     }
 
     QString address() const { return address_; }
+    // The daemon's process, for a test that stalls the bus.
+    qint64 pid() const { return process_ ? process_->processId() : 0; }
     QDBusConnection connection() const { return QDBusConnection(connectionName_); }
 
 private:

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <csignal>
+
 using testing_support::DbusMock;
 using testing_support::PrivateBus;
 using testing_support::waitUntil;
@@ -196,6 +198,30 @@ TEST_F(MprisTest, AsksPlayersThatArriveOrOnlySayTheirStatusChanged)
     const QDBusMessage reply = bus_.connection().call(play, QDBus::Block, 5000);
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_TRUE(becomes(true)) << "a player that only said its status changed";
+    playback_->stop();
+}
+
+TEST_F(MprisTest, ABusThatWouldNotListThePlayersIsAskedAgain)
+{
+    std::unique_ptr<DbusMock> films = startPlayer(QStringLiteral("org.mpris.MediaPlayer2.films"), QStringLiteral("Playing"));
+    // A stalled bus lets the first ListNames time out.
+    ASSERT_EQ(::kill(static_cast<pid_t>(bus_.pid()), SIGSTOP), 0);
+    playback_->start();
+    waitUntil(
+        [] {
+            QCoreApplication::processEvents();
+            return false;
+        },
+        platform::MprisPlayback::CallTimeoutMs + 500);
+    ASSERT_EQ(::kill(static_cast<pid_t>(bus_.pid()), SIGCONT), 0);
+    EXPECT_FALSE(playback_->anyPlaying().has_value()) << "nothing known yet is no quiet";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return playback_->anyPlaying() == std::optional<bool>(true);
+        },
+        10000))
+        << "the players are listed once the bus answers again";
     playback_->stop();
 }
 
