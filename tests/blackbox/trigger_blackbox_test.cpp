@@ -138,10 +138,10 @@ TEST_F(TriggerBlackBox, AProgramsEndPowersOffWithinSecondsAndNotBefore)
 // The computer "sleeps" (logind announces it, and the program does not run)
 // while the awaited program ends; on waking the action is later than the
 // lateness rule allows, and is not carried out. The rule is shortened to
-// 5 s, so that a stop of 8 s is a sleep past it.
+// 3 s, so that a stop of 6 s is a sleep past it.
 TEST_F(TriggerBlackBox, AProgramThatEndedWhileAsleepIsNotCarriedOutOnWaking)
 {
-    timeLimits_ = QStringLiteral("late=5");
+    timeLimits_ = QStringLiteral("late=3");
     awaited_ = startWaiting(QStringLiteral("vesperrender"));
     ASSERT_EQ(awaited_->state(), QProcess::Running);
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
@@ -155,7 +155,7 @@ TEST_F(TriggerBlackBox, AProgramThatEndedWhileAsleepIsNotCarriedOutOnWaking)
     ::kill(static_cast<pid_t>(vesper_->processId()), SIGSTOP);
     awaited_->kill();
     awaited_->waitForFinished(5000);
-    waitUntil([] { return false; }, 8000);
+    waitUntil([] { return false; }, 6000);
     ::kill(static_cast<pid_t>(vesper_->processId()), SIGCONT);
     prepareForSleep(false);
 

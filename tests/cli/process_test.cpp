@@ -935,7 +935,7 @@ TEST_F(OneChangeProcessTest, ARequestThatCannotBeStoredLeavesTheTimerAsItWas)
 {
     const Installation copy(Quiet);
     ASSERT_TRUE(copy.made());
-    const auto vesper = launch(copy, {"--countdown", "0:00:12", "--action", "poweroff", "--start"});
+    const auto vesper = launch(copy, {"--countdown", "0:00:08", "--action", "poweroff", "--start"});
     ASSERT_TRUE(waitUntil([&] { return !statusMoment(copy).isEmpty(); }, 30000));
     const QString moment = statusMoment(copy);
     const QByteArray before = copy.config();
