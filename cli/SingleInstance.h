@@ -44,9 +44,9 @@ public:
     static constexpr int MaxMessageBytes = 64 * 1024;
     // How long a connection may take to deliver its request.
     static constexpr int RequestTimeoutMs = 5000;
-    // How long a later start waits for the running instance's answer, and
+    // How long a later start waits, for the running instance's answer and
     // for one that holds the lock but does not listen yet (it is still
-    // starting), are platform::timeLimits().
+    // starting): see platform::timeLimits().
 
     // With a folder, the folder's lock decides who the one instance is;
     // without, whoever listens on the name is.

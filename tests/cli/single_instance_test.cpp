@@ -381,6 +381,32 @@ TEST_F(SingleInstanceTest, ALaterStartSendsNothingToAnInstanceOfAnotherUser)
     EXPECT_TRUE(received_.empty());
 }
 
+// A request may arrive in pieces (a busy machine, a large command line):
+// it is read once it is whole, never before and never cut short.
+TEST_F(SingleInstanceTest, ARequestThatArrivesInPiecesIsReadWhole)
+{
+    const auto first = running(name("a"));
+    const QByteArray bytes = frame("{\"arguments\":[\"--countdown\",\"0:10:00\",\"--start\"]}");
+    QByteArray received;
+    EXPECT_TRUE(onOtherThread([&] {
+        QLocalSocket socket;
+        socket.connectToServer(name("a"));
+        if (!socket.waitForConnected(5000))
+            return;
+        for (const QByteArray& piece : {bytes.left(2), bytes.mid(2, 10), bytes.mid(12)}) {
+            socket.write(piece);
+            socket.waitForBytesWritten(5000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(10000))
+            received += socket.readAll();
+        received += socket.readAll();
+    }));
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_.front().second, (QStringList{"--countdown", "0:10:00", "--start"}));
+    EXPECT_GE(received.size(), 4) << "answered";
+}
+
 TEST_F(SingleInstanceTest, WhatIsNotARequestIsRefusedAndNeverActedOn)
 {
     const auto first = running(name("a"));

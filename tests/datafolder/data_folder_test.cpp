@@ -146,6 +146,9 @@ TEST(DataFolderChoice, FollowsTheBuildAndWhoMayWriteBesideTheProgram)
          true, true, annFolder, Reason::ProgramFolderReadOnly, "/media/cd/vesper", "", kOwnReadOnly},
         {"own read-only copy, the user's own folder made read-only", Build::Portable, copy, kOwnReadOnly, ann, true,
          true, annFolder, Reason::ProgramFolderReadOnly, copy, "", kOwnReadOnly},
+        // Writable, but someone else's (a group's): not the user's own.
+        {"read-only copy, the user's folder writable but not theirs", Build::Portable, "/media/cd/vesper", kReadOnly,
+         ann, true, true, "", Reason::NoOwnFolder, "", "", kOthersWritable},
         {"packaged, no home", Build::Packaged, "/usr/bin", kReadOnly, "", false, false, "", Reason::NoOwnFolder,
          "/usr/share/vesper", ""},
     };

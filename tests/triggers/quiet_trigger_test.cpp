@@ -247,6 +247,32 @@ TEST(ActivityGauges, ReadTheLevelBetweenTwoReadingsAndNothingTheyCannotTell)
     EXPECT_FALSE(media.following);
 }
 
+// Nothing at all between two readings is the quietest reading there is,
+// not one that cannot be told: an idle processor or a silent network
+// would otherwise never count as quiet. No time at all between them tells
+// nothing.
+TEST(ActivityGauges, NoWorkOrTrafficReadsZeroAndNoTimeReadsNothing)
+{
+    testing_support::FakeProcessorUsage processor;
+    CpuGauge cpu(&processor);
+    cpu.Begin();
+    cpu.Read(0);
+    processor.spend(1000, 0);
+    EXPECT_EQ(cpu.Read(1000), std::optional<double>(0.0));
+    EXPECT_FALSE(cpu.Read(1000).has_value()) << "the counters did not move";
+    processor.times.cores = 0;  // a count the system could not give
+    processor.spend(1000, 50);
+    EXPECT_EQ(cpu.Read(2000), std::optional<double>(50.0)) << "taken as one core";
+
+    testing_support::FakeNetworkTraffic network;
+    NetworkGauge net(&network);
+    net.Begin();
+    net.Read(0);
+    EXPECT_EQ(net.Read(1000), std::optional<double>(0.0));
+    network.counter += 1024;
+    EXPECT_FALSE(net.Read(1000).has_value()) << "at the same moment";
+}
+
 TEST(CpuGaugeTest, OneJobKeepingOneCoreBusyIsBusyOnAnyNumberOfCores)
 {
     // A single-threaded render on 15 cores is 6.7 % of all of them: below
