@@ -18,7 +18,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_SUITES = [
     # The model and its choices, the triggers and their gauges: the tests
     # on the fake clock, not the ones that run the real program.
-    (r"^firing/(TimerModel|ChangeRule|TimerChoices|ArmedAction|LoginArming|TriggerSet|StartPreview|StatusTexts)\.",
+    # What config.ini may hold is read back by the window's tests too.
+    (r"^firing/TimerChoices\.", r"^model_tests\.|^cli_tests\.(ChoicesTest|OneChangeTest)|^app_tests\.|^window_tests\."),
+    (r"^firing/(TimerModel|ChangeRule|ArmedAction|LoginArming|TriggerSet|StartPreview|StatusTexts)\.",
      r"^model_tests\.|^cli_tests\.(ChoicesTest|OneChangeTest|ChangeRule)"),
     (r"^firing/(ExitTrigger|IdleTrigger|QuietTrigger|ActivityGauges|TriggerTexts)\.", r"^trigger_tests\.|^model_tests\."),
     (r"^firing/ActionRunner\.", r"^model_tests\.ActionRunner"),
