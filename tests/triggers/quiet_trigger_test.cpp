@@ -170,6 +170,15 @@ TEST_P(QuietTriggerTest, AReadingThatCannotBeTakenStartsTheQuietTimeAgain)
     EXPECT_EQ(seen.back().step, Step::Fire);
 }
 
+// WarnSeconds=0 turns the warning off: the action comes without one.
+TEST_P(QuietTriggerTest, NoLeadMeansNoWarning)
+{
+    ASSERT_TRUE(trigger->Arm(1, threshold, 0).isEmpty());
+    const std::vector<TriggerDecision> seen = run(62000);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().step, Step::Fire);
+}
+
 // However long a lead the user set, the warning opens at most half the
 // quiet time ahead: a long lead on a short wait would warn at the first
 // quiet second.
