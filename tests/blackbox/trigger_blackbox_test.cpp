@@ -209,7 +209,7 @@ TEST_F(TriggerBlackBox, TheIdleMinuteCountsFromTheLastMoveAndItsWarningsCancelSt
 TEST_F(TriggerBlackBox, ANewcomerByNameDuringTheWarningKeepsTheWait)
 {
     awaited_ = startWaiting(QStringLiteral("vesperbatch"));
-    launch("[Global]\nWarnSeconds=5\nIsForceClose=0\n",
+    launch("[Global]\nWarnSeconds=6\nIsForceClose=0\n",
            {QStringLiteral("--after-exit"), QStringLiteral("vesperbatch"), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     const QString waiting = QStringLiteral("Vesper - 关机（vesperbatch 结束后）");
@@ -224,7 +224,7 @@ TEST_F(TriggerBlackBox, ANewcomerByNameDuringTheWarningKeepsTheWait)
 
     EXPECT_TRUE(titled(waiting)) << windows().toStdString();
     // Past the moment the first one's end had set.
-    waitUntil([] { return false; }, 6000);
+    waitUntil([] { return false; }, 7000);
     EXPECT_FALSE(poweredOff()) << "fired while the next of the batch ran";
 
     next->kill();
