@@ -208,18 +208,22 @@ TEST_F(TriggerBlackBox, TheIdleMinuteCountsFromTheLastMoveAndItsWarningsCancelSt
 // during the warning, keeps the wait going until it ends too.
 TEST_F(TriggerBlackBox, ANewcomerByNameDuringTheWarningKeepsTheWait)
 {
-    awaited_ = startWaiting(QStringLiteral("vesperbatch"));
+    // A name of this run's own: the name is looked for among all of the
+    // user's processes, and another run of these tests may be waiting on
+    // its own batch at the same time.
+    const QString batch = QStringLiteral("vbatch%1").arg(QCoreApplication::applicationPid() % 1000000);
+    awaited_ = startWaiting(batch);
     launch("[Global]\nWarnSeconds=6\nIsForceClose=0\n",
-           {QStringLiteral("--after-exit"), QStringLiteral("vesperbatch"), QStringLiteral("--action"),
+           {QStringLiteral("--after-exit"), batch, QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
-    const QString waiting = QStringLiteral("Vesper - 关机（vesperbatch 结束后）");
+    const QString waiting = QStringLiteral("Vesper - 关机（%1 结束后）").arg(batch);
     ASSERT_TRUE(titled(waiting)) << windows().toStdString();
 
     awaited_->kill();
     awaited_->waitForFinished(5000);
     ASSERT_FALSE(warningWindow(5000).isEmpty()) << windows().toStdString();
     EXPECT_FALSE(g_x->windowNames().contains(waiting)) << "during the warning the title names the moment";
-    std::unique_ptr<QProcess> next = startWaiting(QStringLiteral("vesperbatch"));
+    std::unique_ptr<QProcess> next = startWaiting(batch);
     ASSERT_EQ(next->state(), QProcess::Running);
 
     EXPECT_TRUE(titled(waiting)) << windows().toStdString();
