@@ -20,8 +20,9 @@ DEFAULT_SUITES = [
     # on the fake clock, not the ones that run the real program.
     # What config.ini may hold is read back by the window's tests too.
     (r"^firing/TimerChoices\.", r"^model_tests\.|^cli_tests\.(ChoicesTest|OneChangeTest)|^app_tests\.|^window_tests\."),
+    # The window's tests drive the model through its pace and its warning.
     (r"^firing/(TimerModel|ChangeRule|ArmedAction|LoginArming|TriggerSet|StartPreview|StatusTexts)\.",
-     r"^model_tests\.|^cli_tests\.(ChoicesTest|OneChangeTest|ChangeRule)"),
+     r"^model_tests\.|^cli_tests\.(ChoicesTest|OneChangeTest|ChangeRule)|^app_tests\."),
     (r"^firing/(ExitTrigger|IdleTrigger|QuietTrigger|ActivityGauges|TriggerTexts)\.", r"^trigger_tests\.|^model_tests\."),
     (r"^firing/ActionRunner\.", r"^model_tests\.ActionRunner"),
     (r"^cli/SingleInstance\.", r"^cli_tests\.SingleInstanceTest"),
