@@ -4,6 +4,7 @@
 #include "support/CoreFixture.h"
 
 #include "firing/ControlStates.h"
+#include "firing/PowerDispatch.h"
 #include "firing/ScheduleArming.h"
 #include "firing/StatusTexts.h"
 #include "storage/CppSQLite3.h"
@@ -182,6 +183,31 @@ INSTANTIATE_TEST_SUITE_P(
                                         "Vesper - 关机 12月16日 10:00:40"},
                       AnsweredEarlyCase{"Postpone", [](TimerModel& t) { t.Postpone(); }, 0, "Vesper - 关机 10:10:10"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The rows that do nothing are how a user tries the timer out: each of
+// them, and only they, come without a warning.
+TEST_F(TimerModelTest, OnlyTheRowsThatDoNothingComeWithoutAWarning)
+{
+    {
+        // The database keeps 7 and 8 for such rows too; a later version may fill them.
+        CppSQLite3DB db;
+        db.Open(folder_.filePath("d.db3"), true);
+        db.Query("insert into action (id, aname, run, description) values (7, '试运行 2', '', ''), "
+                 "(8, '试运行 3', '', '')")
+            .Release();
+    }
+    for (const int id : {int{ActionSuspend}, int{FirstIdleAction}, 7, int{LastIdleAction}}) {
+        SCOPED_TRACE(id);
+        withSettings("[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\nCountdownTimeS=10\n"
+                     "WarnSeconds=30\nCurrentActionId="
+                     + QByteArray::number(id) + "\n");
+        open();
+        ASSERT_TRUE(timer().Start());
+        EXPECT_EQ(timer().IsWarningOpen(), id < FirstIdleAction);
+        timer().Stop();
+        core_.reset();
+    }
+}
 
 TEST_F(TimerModelTest, AScheduleThatCannotBeReadIsNeitherNoDayNorAWait)
 {
