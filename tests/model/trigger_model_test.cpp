@@ -351,6 +351,22 @@ TEST_F(TriggerModelTest, TheEndsOfEveryQuietRangeAreKeptAsSet)
     }
 }
 
+// A time out of the day, edited by hand, is brought to the nearest one the
+// picker can show, and said so.
+TEST_F(TriggerModelTest, ATimeOutOfTheDayIsBroughtIntoItAndTold)
+{
+    withSettings("[Global]\nCountdownTimeH=30\nCountdownTimeM=75\nCountdownTimeS=60\nAutoShutdownTimeH=-2\n"
+                 "AutoShutdownTimeM=0\nAutoShutdownTimeS=99\n");
+    open();
+    EXPECT_EQ(choices().CountdownLength(), (TimerChoices::Hms{23, 59, 59}));
+    EXPECT_EQ(choices().TimeOfDay(), (TimerChoices::Hms{0, 0, 59}));
+    const QString problems = choices().Problems().join("|");
+    for (const char* key : {"CountdownTimeH=30", "CountdownTimeM=75", "CountdownTimeS=60", "AutoShutdownTimeH=-2",
+                            "AutoShutdownTimeS=99"})
+        EXPECT_TRUE(problems.contains(QString::fromUtf8(key))) << key << " " << problems.toStdString();
+    EXPECT_FALSE(problems.contains("AutoShutdownTimeM")) << problems.toStdString();
+}
+
 TEST_F(TriggerModelTest, AQuietTriggerIsNeverArmedAgainAtLogin)
 {
     withSettings("[Global]\nTrigger=AfterCpuIdle\nCurrentAction=0\nArmed=1\n");
