@@ -365,6 +365,12 @@ TEST_F(TriggerModelTest, ATimeOutOfTheDayIsBroughtIntoItAndTold)
                             "AutoShutdownTimeS=99"})
         EXPECT_TRUE(problems.contains(QString::fromUtf8(key))) << key << " " << problems.toStdString();
     EXPECT_FALSE(problems.contains("AutoShutdownTimeM")) << problems.toStdString();
+
+    core_.reset();
+    withSettings("[Global]\nAutoShutdownTimeH=23\nAutoShutdownTimeM=59\nAutoShutdownTimeS=59\n");
+    open();
+    EXPECT_EQ(choices().TimeOfDay(), (TimerChoices::Hms{23, 59, 59}));
+    EXPECT_TRUE(choices().Problems().isEmpty()) << choices().Problems().join("|").toStdString();
 }
 
 TEST_F(TriggerModelTest, AQuietTriggerIsNeverArmedAgainAtLogin)
