@@ -351,6 +351,39 @@ TEST_F(TriggerModelTest, TheEndsOfEveryQuietRangeAreKeptAsSet)
     }
 }
 
+// Any one value of an armed quiet trigger handed over on its own arms it
+// again with that value.
+TEST_F(TriggerModelTest, EachValueOfAnArmedQuietTriggerHandedOverAloneArmsItAgain)
+{
+    struct Case {
+        const char* what;
+        QByteArray settings;
+        std::function<void(TimerChoices::Change&)> change;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"processor share", "Trigger=AfterCpuIdle\nCpuIdlePercent=10\n", [](TimerChoices::Change& c) { c.cpuIdlePercent = 50; },
+         "单核的 50%"},
+        {"processor minutes", "Trigger=AfterCpuIdle\nCpuIdleMinutes=10\n", [](TimerChoices::Change& c) { c.cpuIdleMinutes = 7; },
+         "持续 7 分钟"},
+        {"network rate", "Trigger=AfterNetworkIdle\nNetworkIdleKBps=20\n", [](TimerChoices::Change& c) { c.networkIdleKBps = 50; },
+         "50 KB/s"},
+        {"network interface", "Trigger=AfterNetworkIdle\n",
+         [](TimerChoices::Change& c) { c.networkIdleInterface = QStringLiteral("eth0"); }, "eth0 不超过"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        withSettings("[Global]\nCurrentAction=0\nWarnSeconds=0\n" + c.settings);
+        open();
+        ASSERT_TRUE(timer().Start());
+        TimerModel::Request request;
+        c.change(request.change);
+        EXPECT_TRUE(timer().Commit(request).done);
+        EXPECT_TRUE(title().contains(QString::fromUtf8(c.title))) << title().toStdString();
+        core_.reset();
+    }
+}
+
 // A time out of the day, edited by hand, is brought to the nearest one the
 // picker can show, and said so.
 TEST_F(TriggerModelTest, ATimeOutOfTheDayIsBroughtIntoItAndTold)
