@@ -184,26 +184,20 @@ INSTANTIATE_TEST_SUITE_P(
                       AnsweredEarlyCase{"Postpone", [](TimerModel& t) { t.Postpone(); }, 0, "Vesper - 关机 10:10:10"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The rows that do nothing are how a user tries the timer out: each of
-// them, and only they, come without a warning.
-TEST_F(TimerModelTest, OnlyTheRowsThatDoNothingComeWithoutAWarning)
+// Trying the timer out and a reminder come without a warning (the reminder
+// is itself the message); every other row, the lock among them, warns.
+TEST_F(TimerModelTest, OnlyTryingOutAndAReminderComeWithoutAWarning)
 {
-    {
-        // The database keeps 7 and 8 for such rows too; a later version may fill them.
-        CppSQLite3DB db;
-        db.Open(folder_.filePath("d.db3"), true);
-        db.Query("insert into action (id, aname, run, description) values (7, '试运行 2', '', ''), "
-                 "(8, '试运行 3', '', '')")
-            .Release();
-    }
-    for (const int id : {int{ActionSuspend}, int{FirstIdleAction}, 7, int{LastIdleAction}}) {
+    const std::pair<int, bool> rows[] = {{ActionPowerOff, true}, {ActionSuspend, true}, {ActionNone, false},
+                                         {ActionLock, true}, {ActionRemind, false}};
+    for (const auto& [id, warns] : rows) {
         SCOPED_TRACE(id);
         withSettings("[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\nCountdownTimeS=10\n"
                      "WarnSeconds=30\nCurrentActionId="
                      + QByteArray::number(id) + "\n");
         open();
         ASSERT_TRUE(timer().Start());
-        EXPECT_EQ(timer().IsWarningOpen(), id < FirstIdleAction);
+        EXPECT_EQ(timer().IsWarningOpen(), warns);
         timer().Stop();
         core_.reset();
     }
