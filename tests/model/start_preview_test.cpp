@@ -129,7 +129,7 @@ TEST_F(StartPreviewTest, APostponedAndPausedTriggerPromisesItsPostponedMoment)
     ASSERT_TRUE(timer().IsWarningOpen());
     timer().Postpone();
     timer().Stop();
-    EXPECT_EQ(text(), "开始后：10:10:00 关机（推迟的动作）");
+    EXPECT_EQ(text(), "开始后: 10:10:00 关机（推迟的动作）");
     ASSERT_TRUE(timer().Start());
     EXPECT_EQ(TitleOf(timer().Status(), clock_.localTime()), "Vesper - 关机 10:10:00");
 }
