@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "platform/InstanceLock.h"
 #include "platform/LocalChannel.h"
+#include "platform/TimeLimits.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -163,7 +164,8 @@ Contact Ask(const QString& name, const QStringList& arguments, const SingleInsta
     // The instance carries the request out only before this moment, early
     // enough that its answer still reaches us: a request we stopped waiting
     // for must never be carried out later, when nobody expects it.
-    const qint64 lapse = SteadyMs() + SingleInstance::AnswerTimeoutMs - SingleInstance::AnswerMarginMs;
+    const platform::TimeLimits& limits = platform::timeLimits();
+    const qint64 lapse = SteadyMs() + limits.answerMs - limits.AnswerMarginMs();
     socket.write(Frame(QJsonObject{{QStringLiteral("arguments"), list},
                                    {QStringLiteral("deadline"), static_cast<double>(lapse)}}));
 
@@ -174,7 +176,7 @@ Contact Ask(const QString& name, const QStringList& arguments, const SingleInsta
                                       "carried out (see --status)"))};
         return Contact::NoAnswer;
     };
-    const QDeadlineTimer deadline(SingleInstance::AnswerTimeoutMs);
+    const QDeadlineTimer deadline(limits.answerMs);
     QByteArray body;
     for (;;) {
         const FrameState state = ReadFrame(socket, body);
@@ -260,7 +262,7 @@ SingleInstance::Claim SingleInstance::ClaimFor(const QStringList& arguments, Ans
         }
     }
 
-    const QDeadlineTimer starting(lockHeldElsewhere ? StartingTimeoutMs : 0);
+    const QDeadlineTimer starting(lockHeldElsewhere ? platform::timeLimits().startingMs : 0);
     for (;;) {
         switch (AskOffThread(serverName_, arguments, peerCheck_, answer)) {
         case Contact::Answered:

@@ -44,14 +44,9 @@ public:
     static constexpr int MaxMessageBytes = 64 * 1024;
     // How long a connection may take to deliver its request.
     static constexpr int RequestTimeoutMs = 5000;
-    // How long a later start waits for the running instance's answer.
-    static constexpr int AnswerTimeoutMs = 30000;
-    // A request lapses this long before its caller stops waiting, so that
-    // the answer to one carried out at the last moment still arrives.
-    static constexpr int AnswerMarginMs = 5000;
-    // How long a later start waits for an instance that holds the lock but
-    // does not listen yet: it is still starting.
-    static constexpr int StartingTimeoutMs = 15000;
+    // How long a later start waits, for the running instance's answer and
+    // for one that holds the lock but does not listen yet (it is still
+    // starting): see platform::timeLimits().
 
     // With a folder, the folder's lock decides who the one instance is;
     // without, whoever listens on the name is.

@@ -167,7 +167,7 @@ TriggerDecision ExitTrigger::OnTick()
         }
     }
     if (left <= 0) {
-        const bool late = -left > LateLimitMs;
+        const bool late = -left > LateLimitMs();
         Disarm();
         if (late)
             return {Step::Missed, 0, -left};

@@ -2,6 +2,7 @@
 
 #include "firing/TriggerStep.h"
 #include "platform/Clock.h"
+#include "platform/TimeLimits.h"
 #include "platform/ProcessList.h"
 #include "platform/ProcessWatcher.h"
 
@@ -23,13 +24,13 @@
 // asks whether the awaited processes still run, so an end found after a
 // long gap between looks (the computer slept, the program stalled) lies
 // somewhere in that gap and is taken to be at its start. The action is then
-// late by the gap, and more than LateLimitMs late it is not carried out.
+// late by the gap, and more than LateLimitMs() late it is not carried out.
 class ExitTrigger final : public ArmedTrigger {
 public:
     static constexpr int MaxWarnSeconds = 3600;
     // Past its moment by more than this, the action is not carried out: the
     // computer slept through the warning.
-    static constexpr std::int64_t LateLimitMs = 60000;
+    static std::int64_t LateLimitMs() { return platform::timeLimits().lateMs; }
     // Looks come at least once a second; a longer gap means the program
     // did not run in between, and an end found after it is dated back to
     // the look before.

@@ -141,7 +141,7 @@ FiringPlan::Tick FiringPlan::CountdownTick()
     }
     tick.lateMs = std::max<std::int64_t>(0, -left);
     tick.moment = CountdownNext().moment;
-    tick.step = tick.lateMs > GraceMs ? Step::Missed : Step::CountdownDone;
+    tick.step = tick.lateMs > GraceMs() ? Step::Missed : Step::CountdownDone;
     running_ = false;
     postponedBootMs_ = None;
     warning_.Stop();
@@ -159,7 +159,7 @@ FiringPlan::Tick FiringPlan::ClockTick()
         // The schedule allowed this action before it was put off.
         tick.lateMs = bootNow - postponedBootMs_;
         tick.moment = platform::FromLocalMs(nowMs - tick.lateMs);
-        tick.step = tick.lateMs > GraceMs ? Step::Missed : Step::Fire;
+        tick.step = tick.lateMs > GraceMs() ? Step::Missed : Step::Fire;
         postponedBootMs_ = None;
         return tick;
     }
@@ -210,7 +210,7 @@ FiringPlan::Tick FiringPlan::ClockTick()
                 tick.step = Step::Missed;
             } else {
                 tick.lateMs = real == None ? 0 : utcNow - real;
-                tick.step = tick.lateMs > GraceMs ? Step::Missed : Step::Fire;
+                tick.step = tick.lateMs > GraceMs() ? Step::Missed : Step::Fire;
             }
             return tick;
         }

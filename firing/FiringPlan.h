@@ -2,6 +2,7 @@
 
 #include "firing/WarningSchedule.h"
 #include "platform/Clock.h"
+#include "platform/TimeLimits.h"
 #include "timevalue/PreciseTime.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ public:
     // An action that came due longer ago than this is not carried out: the
     // computer slept through it, or the clock was set far ahead, and a
     // power-off out of the blue would take the user by surprise.
-    static constexpr std::int64_t GraceMs = 60000;
+    static std::int64_t GraceMs() { return platform::timeLimits().lateMs; }
     // "推迟 10 分钟": ten real minutes from the click.
     static constexpr std::int64_t PostponeMs = 10 * 60 * 1000;
     // How far ahead the schedule is asked for the next allowed day.
@@ -51,7 +52,7 @@ public:
         Hold,           // the configured second, or not running: leave the display
         Fire,           // carry out the action; the loop keeps running
         CountdownDone,  // the loop has stopped: carry out the action
-        Missed,         // due more than GraceMs ago: not carried out; a countdown stops
+        Missed,         // due more than GraceMs() ago: not carried out; a countdown stops
     };
 
     struct Tick {

@@ -102,7 +102,7 @@ TriggerDecision IdleTrigger::OnTick()
         return {};
     const std::int64_t left = idleSince_ + limitMs_ - now;
     if (left <= 0) {
-        if (-left > LateLimitMs) {
+        if (-left > LateLimitMs()) {
             idleSince_ = now;
             answerUntil_ = None;
             holdPending_ = false;

@@ -2,6 +2,7 @@
 
 #include "firing/TriggerStep.h"
 #include "platform/Clock.h"
+#include "platform/TimeLimits.h"
 #include "platform/IdleMonitor.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ public:
     // A look at the clock this long after the limit means the computer
     // slept through it: waking is no sign that the user has gone, so the
     // time starts again instead.
-    static constexpr std::int64_t LateLimitMs = 60000;
+    static std::int64_t LateLimitMs() { return platform::timeLimits().lateMs; }
     // How long the warning stays open after the input that put the action
     // off: enough to move the pointer to a button and click it.
     static constexpr std::int64_t AnswerMs = 15000;

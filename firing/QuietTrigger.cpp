@@ -91,7 +91,7 @@ TriggerDecision QuietTrigger::OnTick()
     const std::int64_t left = quietSince_ + limitMs_ - now;
     if (left <= 0) {
         Disarm();
-        if (-left > LateLimitMs)
+        if (-left > LateLimitMs())
             return {Step::Missed, 0, -left};
         return {Step::Fire, 0};
     }

@@ -3,6 +3,7 @@
 #include "firing/ActivityGauges.h"
 #include "firing/TriggerStep.h"
 #include "platform/Clock.h"
+#include "platform/TimeLimits.h"
 
 #include <QString>
 
@@ -25,7 +26,7 @@ public:
     static constexpr int MaxMinutes = 1440;
     static constexpr int MaxWarnSeconds = 3600;
     static constexpr std::int64_t SampleMs = 1000;
-    static constexpr std::int64_t LateLimitMs = 60000;
+    static std::int64_t LateLimitMs() { return platform::timeLimits().lateMs; }
     // Looks further apart than this leave a gap that counts as no reading.
     static constexpr std::int64_t GapMs = 5000;
 

@@ -16,6 +16,21 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Which tests guard which sources, for when no suite is named. The first
 # pattern that matches the file's path (relative to the root) wins.
 DEFAULT_SUITES = [
+    # The model and its choices, the triggers and their gauges: the tests
+    # on the fake clock, not the ones that run the real program.
+    # What config.ini may hold is read back by the window's tests too.
+    (r"^firing/TimerChoices\.", r"^model_tests\.|^cli_tests\.(ChoicesTest|OneChangeTest)|^app_tests\.|^window_tests\."),
+    # The window's tests drive the model through its pace and its warning.
+    (r"^firing/(TimerModel|ChangeRule|ArmedAction|LoginArming|TriggerSet|StartPreview|StatusTexts)\.",
+     r"^model_tests\.|^cli_tests\.(ChoicesTest|OneChangeTest|ChangeRule)|^app_tests\."),
+    (r"^firing/(ExitTrigger|IdleTrigger|QuietTrigger|ActivityGauges|TriggerTexts)\.", r"^trigger_tests\.|^model_tests\."),
+    (r"^firing/ActionRunner\.", r"^model_tests\.ActionRunner"),
+    (r"^cli/SingleInstance\.", r"^cli_tests\.SingleInstanceTest"),
+    (r"^storage/DataFolder\.", r"^datafolder_tests\."),
+    (r"^storage/SettingsFileCheck\.", r"^settings_tests\."),
+    (r"^platform/linux/(PrivateFolder|InstanceLock)\.", r"^platform_tests\.InstanceLocks"),
+    (r"^platform/linux/MprisPlayback\.", r"^watch_tests\.MprisTest"),
+    (r"^platform/TimeLimits\.", r"^platform_tests\.TimeLimits"),
     (r"^schedule/calendar/", "calendar_tests"),
     (r"^schedule/ScheduleCheck\.", "schedule_tests"),
     (r"^schedule/", "pages_tests"),
@@ -595,8 +610,10 @@ def main():
         # rest of the project can stay unbuilt here.
         code, out = run(["cmake", "--build", build, "--target", "help"], ROOT, 600, env)
         known = re.findall(r"^\.\.\. (\S+)", out, re.M)
+        # A pattern naming cases ("^cli_tests\.SingleInstanceTest") names its program too.
+        spelled = suite.replace("\\.", ".")
         guessed = [t for t in known
-                   if t.endswith("_tests") and (re.search(suite, t + ".") or suite.lstrip("^").startswith(t + "."))]
+                   if t.endswith("_tests") and (re.search(suite, t + ".") or (t + ".") in spelled)]
         print("Building %s once, unmutated..." % (", ".join(guessed) if guessed else "everything"))
         sys.stdout.flush()
         first_build = ["cmake", "--build", build, "-j", jobs] + (["--target"] + guessed if guessed else [])

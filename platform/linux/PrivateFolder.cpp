@@ -84,11 +84,18 @@ bool isOwnAndClosed(const std::string& folder, bool mustBePrivate)
 
 bool userPrivateFolder(std::string& folder, std::string& error)
 {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return choosePrivateFolder(homeOfThisUser(), runtime && runtime[0] == '/' ? runtime : "",
+                               "/tmp/vesper-" + std::to_string(::geteuid()), folder, error);
+}
+
+bool choosePrivateFolder(const std::string& home, const std::string& runtime, const std::string& fallback,
+                         std::string& folder, std::string& error)
+{
     // In this order, each only where it is the user's own: the first one
     // every shell of the user can find, whatever its environment, comes
     // first, so that all of them meet at the same place.
     std::vector<std::string> reasons;
-    const std::string home = homeOfThisUser();
     if (!home.empty() && home != "/") {
         // ~/.cache itself may be shared with other programs; only our own
         // folder inside it needs to be private. The home and the cache
@@ -109,20 +116,18 @@ bool userPrivateFolder(std::string& folder, std::string& error)
     }
     // The session's runtime folder: made by the system for this user alone,
     // so it cannot have been taken first; trusted only when it is private.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') {
+    if (!runtime.empty()) {
         std::string runtimeError;
         if (!isOwnAndClosed(runtime, true))
-            runtimeError = std::string(runtime) + " is not this user's private folder";
-        else if (makePrivateFolder(std::string(runtime) + "/vesper", runtimeError)) {
-            folder = std::string(runtime) + "/vesper";
+            runtimeError = runtime + " is not this user's private folder";
+        else if (makePrivateFolder(runtime + "/vesper", runtimeError)) {
+            folder = runtime + "/vesper";
             return true;
         }
         reasons.push_back(runtimeError);
     }
     // Last, a folder of the user's own in the shared temporary folder. Any
     // user can make that name first; then it is refused, never used.
-    const std::string fallback = "/tmp/vesper-" + std::to_string(::geteuid());
     std::string fallbackError;
     if (makePrivateFolder(fallback, fallbackError)) {
         folder = fallback;

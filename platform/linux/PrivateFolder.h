@@ -17,6 +17,11 @@ namespace platform {
 // but belongs to someone else, or is a link, is never used.
 bool userPrivateFolder(std::string& folder, std::string& error);
 
+// The same choice among given places: the home folder (empty: none known),
+// the runtime folder (empty: none) and the last resort.
+bool choosePrivateFolder(const std::string& home, const std::string& runtime, const std::string& fallback,
+                         std::string& folder, std::string& error);
+
 // The same checks for a given folder: made if missing (mode 0700), else
 // accepted only as a real folder owned by this user, its permissions
 // narrowed to the owner's.

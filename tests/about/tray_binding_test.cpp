@@ -60,4 +60,32 @@ TEST_F(TrayBindingTest, TheTipNamesTheNewMomentAsSoonAsTheActionIsPutOff)
     EXPECT_FALSE(icon_.Tip().contains("10:00:20")) << icon_.Tip().toStdString();
 }
 
+// A daily moment carried out early, or put off, is done with: in its own
+// second the tip names the next one.
+TEST_F(TrayBindingTest, InTheSecondOfAMomentAnsweredEarlyTheTipNamesTheNextOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TimerModel&)> answer;
+        const char* next;
+    };
+    const Case cases[] = {{"carried out", [](TimerModel& t) { t.CarryOutNow(); }, "12月16日 10:00:20"},
+                          {"put off", [](TimerModel& t) { t.Postpone(); }, "10:10:05"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock_.set(2025, 12, 15, 10, 0, 0);
+        binding_.reset();
+        open();
+        binding_ = std::make_unique<TrayBinding>(icon_, timer());
+        ASSERT_EQ(request({"--at", "10:00:20", "--start"}).status, ExitOk);
+        ASSERT_TRUE(timer().IsWarningOpen());
+        tick(50);  // 10:00:05
+        c.answer(timer());
+        tick(152);  // 10:00:20.2, the moment's own second
+        icon_.OnAnimationTimer();
+        EXPECT_TRUE(icon_.Tip().contains(c.next)) << icon_.Tip().toStdString();
+        timer().Stop();
+    }
+}
+
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -171,11 +172,24 @@ TEST_F(BackgroundTest, TheSessionManagersWordToQuitEndsAtOnceLeavingTheScheduleA
 // record the end. A run that ended the ordinary way records nothing.
 TEST(SessionEndAtExit, AnExitInTheMiddleOfTheRunRecordsTheEndAndAnOrdinaryEndDoesNot)
 {
-    // The default style forks without running the program again, so the
-    // child writes where this test looks.
-    testing_support::TempFolder folder;
-    ASSERT_TRUE(folder.isValid());
-    const std::string marker = folder.filePath("ended");
+    // Each exit runs in a program of its own: a child forked from a process
+    // whose other threads hold locks (every test of this program run in
+    // one process leaves some) can hang in exit() on one of them. The
+    // child runs this test again from the start, and finds the marker's
+    // path where this one left it.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const markerVariable = "VESPER_TEST_EXIT_MARKER";
+    std::optional<testing_support::TempFolder> folder;
+    std::string marker;
+    if (const char* given = std::getenv(markerVariable)) {
+        marker = given;
+    } else {
+        folder.emplace();
+        ASSERT_TRUE(folder->isValid());
+        marker = folder->filePath("ended");
+        ::setenv(markerVariable, marker.c_str(), 1);
+    }
     const auto record = [marker] {
         if (std::FILE* file = std::fopen(marker.c_str(), "w"))
             std::fclose(file);
@@ -197,6 +211,8 @@ TEST(SessionEndAtExit, AnExitInTheMiddleOfTheRunRecordsTheEndAndAnOrdinaryEndDoe
         },
         testing::ExitedWithCode(0), "");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
+    ::unsetenv(markerVariable);
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(BackgroundTest, ALoginArmsNeitherACountdownNorAStoppedScheduleNorAMomentThatPassedWhileOff)

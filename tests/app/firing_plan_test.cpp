@@ -130,8 +130,8 @@ TEST(CountdownLoop, ADeadlinePassedUnseenFiresWithinTheGraceAndIsMissedBeyondIt)
     };
     const Case cases[] = {
         {5000 + 30000, Step::CountdownDone, 30000},
-        {5000 + FiringPlan::GraceMs, Step::CountdownDone, FiringPlan::GraceMs},
-        {5000 + FiringPlan::GraceMs + 1, Step::Missed, FiringPlan::GraceMs + 1},
+        {5000 + FiringPlan::GraceMs(), Step::CountdownDone, FiringPlan::GraceMs()},
+        {5000 + FiringPlan::GraceMs() + 1, Step::Missed, FiringPlan::GraceMs() + 1},
         {5000 + 3600000, Step::Missed, 3600000},
     };
     for (const Case& c : cases) {
@@ -289,7 +289,7 @@ TEST(ClockLoop, AConfiguredSecondNoTickSawFiresOnceOnTheNextTickWithThatMomentsD
         {23, 59, 59, 23, 59, 58, 4000, "2026-12-15 23:59:59", 3000},
         {0, 0, 0, 23, 59, 58, 4000, "2026-12-16 00:00:00", 2000},
         // Just within the grace.
-        {23, 0, 0, 22, 59, 58, 2000 + FiringPlan::GraceMs, "2026-12-15 23:00:00", FiringPlan::GraceMs},
+        {23, 0, 0, 22, 59, 58, 2000 + FiringPlan::GraceMs(), "2026-12-15 23:00:00", FiringPlan::GraceMs()},
     };
     for (const Case& c : cases) {
         ClockMode loop;
@@ -525,11 +525,11 @@ TEST(Postponing, AnActionPostponedAndSleptThroughIsMissedBeyondTheGrace)
         Step step;
     };
     const Case cases[] = {
-        {false, FiringPlan::GraceMs, Step::Fire},
-        {false, FiringPlan::GraceMs + 1, Step::Missed},
+        {false, FiringPlan::GraceMs(), Step::Fire},
+        {false, FiringPlan::GraceMs() + 1, Step::Missed},
         {false, 8 * 3600000LL, Step::Missed},
-        {true, FiringPlan::GraceMs, Step::CountdownDone},
-        {true, FiringPlan::GraceMs + 1, Step::Missed},
+        {true, FiringPlan::GraceMs(), Step::CountdownDone},
+        {true, FiringPlan::GraceMs() + 1, Step::Missed},
         {true, 8 * 3600000LL, Step::Missed},
     };
     for (const Case& c : cases) {

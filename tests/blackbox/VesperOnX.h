@@ -109,6 +109,8 @@ protected:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), mocks.systemBusAddress());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), mocks.sessionBusAddress());
+        if (!timeLimits_.isEmpty())
+            env.insert(QStringLiteral("VESPER_TIME_LIMITS"), timeLimits_);
         return env;
     }
 
@@ -117,6 +119,9 @@ protected:
     TempFolder folder_{TempFolder::OnDisk};
     QTemporaryDir runtime_;
     std::unique_ptr<QProcess> vesper_;
+    // Limits the program waits for, shortened for a test whose point is
+    // what happens once one runs out ("late=5").
+    QString timeLimits_;
     static inline QString xError_;
 };
 

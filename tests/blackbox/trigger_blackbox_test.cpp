@@ -1,9 +1,10 @@
-// The real program waiting for a program's end or for a time without input:
-// started from the command line on a private X server, whose screen-saver
-// extension gives the time without input, with its power-off calls landing
-// on a private bus whose logind is python-dbusmock's. The session bus is
-// empty, so no desktop's idle monitor stands in front of the X server's.
-// The times are the machine's real ones.
+// The real program waiting for a program's end, a time without input or a
+// time of quiet: started from the command line on a private X server, whose
+// screen-saver extension gives the time without input, with its power-off
+// calls landing on a private bus whose logind is python-dbusmock's. The
+// session bus has no desktop's idle monitor to stand in front of the X
+// server's. The times are the machine's real ones; where a limit's end is
+// the point, the limit is shortened for the test.
 #include "blackbox/VesperOnX.h"
 #include "power/DbusMockFixture.h"
 #include "support/TempFolder.h"
@@ -134,52 +135,27 @@ TEST_F(TriggerBlackBox, AProgramsEndPowersOffWithinSecondsAndNotBefore)
     EXPECT_LE(sinceEnd.elapsed(), 3000);
 }
 
-TEST_F(TriggerBlackBox, AMinuteWithoutInputCountsFromTheLastMouseMove)
-{
-    launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
-           {QStringLiteral("--after-idle"), QStringLiteral("1"), QStringLiteral("--action"),
-            QStringLiteral("poweroff"), QStringLiteral("--start")});
-    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（无操作 1 分钟后）"))) << windows().toStdString();
-    QElapsedTimer sinceArmed;
-    sinceArmed.start();
-
-    waitUntil([] { return false; }, 30000 - static_cast<int>(sinceArmed.elapsed()));
-    ASSERT_FALSE(poweredOff());
-    g_x->xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("400")});
-    ASSERT_TRUE(g_x->xdotool({QStringLiteral("getmouselocation")}).startsWith(QStringLiteral("x:300 y:400")))
-        << "the pointer did not move";
-    QElapsedTimer sinceMove;
-    sinceMove.start();
-
-    // Not before the minute since the move: a little short of it the
-    // action has not come, though more than a minute has passed since Start.
-    waitUntil([this] { return poweredOff(); }, 55000);
-    EXPECT_FALSE(poweredOff()) << "fired " << sinceMove.elapsed() << " ms after the move";
-    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 15000))
-        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
-    EXPECT_GE(sinceMove.elapsed(), 58000);
-    EXPECT_LE(sinceMove.elapsed(), 70000);
-}
-
 // The computer "sleeps" (logind announces it, and the program does not run)
-// while the awaited program ends; on waking the action is a minute and a
-// half late, and is not carried out.
+// while the awaited program ends; on waking the action is later than the
+// lateness rule allows, and is not carried out. The rule is shortened to
+// 3 s, so that a stop of 6 s is a sleep past it.
 TEST_F(TriggerBlackBox, AProgramThatEndedWhileAsleepIsNotCarriedOutOnWaking)
 {
+    timeLimits_ = QStringLiteral("late=3");
     awaited_ = startWaiting(QStringLiteral("vesperrender"));
     ASSERT_EQ(awaited_->state(), QProcess::Running);
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
            {QStringLiteral("--after-exit"), QString::number(awaited_->processId()), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（vesperrender 结束后）"))) << windows().toStdString();
-    waitUntil([] { return false; }, 2000);
+    waitUntil([] { return false; }, 1000);
 
     prepareForSleep(true);
     waitUntil([] { return false; }, 300);
     ::kill(static_cast<pid_t>(vesper_->processId()), SIGSTOP);
     awaited_->kill();
     awaited_->waitForFinished(5000);
-    waitUntil([] { return false; }, 90000);
+    waitUntil([] { return false; }, 6000);
     ::kill(static_cast<pid_t>(vesper_->processId()), SIGCONT);
     prepareForSleep(false);
 
@@ -187,70 +163,87 @@ TEST_F(TriggerBlackBox, AProgramThatEndedWhileAsleepIsNotCarriedOutOnWaking)
     EXPECT_TRUE(waitUntil([] { return !g_x->windowNames().join(QLatin1Char('|')).contains(QStringLiteral("结束后")); },
                           10000))
         << windows().toStdString();
-    waitUntil([] { return false; }, 3000);
+    waitUntil([] { return false; }, 2000);
     EXPECT_FALSE(poweredOff()) << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(vesper_->state(), QProcess::Running);
 }
 
-// The hand on the mouse, reaching for the warning's "取消", is input: the
-// warning must stay under the pointer so the click lands on it and stops
-// the timer.
-TEST_F(TriggerBlackBox, TheIdleWarningsCancelClickedAfterMovingThePointerStopsTheTimer)
+// The X server's time without input, in the real program: the minute
+// counts from the last move of the mouse, not from Start, and the warning
+// opens half a minute ahead. The hand on the mouse, reaching for the
+// warning's "取消", is input: the warning must stay under the pointer so
+// the click lands on it and stops the timer.
+TEST_F(TriggerBlackBox, TheIdleMinuteCountsFromTheLastMoveAndItsWarningsCancelStopsTheTimer)
 {
     g_x->xdotool({QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("20")});
-    launch("[Global]\nWarnSeconds=20\nIsForceClose=0\n",
+    launch("[Global]\nWarnSeconds=30\nIsForceClose=0\n",
            {QStringLiteral("--after-idle"), QStringLiteral("1"), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（无操作 1 分钟后）"))) << windows().toStdString();
-    const QString warning = warningWindow(60000);
+    waitUntil([] { return false; }, 5000);
+    g_x->xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("400")});
+    ASSERT_TRUE(g_x->xdotool({QStringLiteral("getmouselocation")}).startsWith(QStringLiteral("x:300 y:400")))
+        << "the pointer did not move";
+    QElapsedTimer sinceMove;
+    sinceMove.start();
+
+    // Counted from Start, it would open 25 s after the move at the latest.
+    const QString warning = warningWindow(45000);
     ASSERT_FALSE(warning.isEmpty()) << windows().toStdString();
+    EXPECT_GE(sinceMove.elapsed(), 28000) << "the warning opened too soon after the move";
+    EXPECT_FALSE(poweredOff());
 
     reachForCancel(warning);
 
     EXPECT_TRUE(waitUntil([] { return !g_x->windowNames().join(QLatin1Char('|')).contains(QStringLiteral("关机")); },
                           5000))
         << windows().toStdString();
-    // Well past the minute: nothing.
-    waitUntil([] { return false; }, 30000);
-    EXPECT_FALSE(poweredOff()) << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
     QString status;
     EXPECT_EQ(runAgain({QStringLiteral("--status")}, &status), 0) << status.toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("stopped"))) << status.toStdString();
+    EXPECT_FALSE(poweredOff()) << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
 }
 
 // Waiting by name for a batch: the next program of that name, started
 // during the warning, keeps the wait going until it ends too.
 TEST_F(TriggerBlackBox, ANewcomerByNameDuringTheWarningKeepsTheWait)
 {
-    awaited_ = startWaiting(QStringLiteral("vesperbatch"));
-    launch("[Global]\nWarnSeconds=10\nIsForceClose=0\n",
-           {QStringLiteral("--after-exit"), QStringLiteral("vesperbatch"), QStringLiteral("--action"),
+    // A name of this run's own: the name is looked for among all of the
+    // user's processes, and another run of these tests may be waiting on
+    // its own batch at the same time.
+    const QString batch = QStringLiteral("vbatch%1").arg(QCoreApplication::applicationPid() % 1000000);
+    awaited_ = startWaiting(batch);
+    launch("[Global]\nWarnSeconds=6\nIsForceClose=0\n",
+           {QStringLiteral("--after-exit"), batch, QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
-    const QString waiting = QStringLiteral("Vesper - 关机（vesperbatch 结束后）");
+    const QString waiting = QStringLiteral("Vesper - 关机（%1 结束后）").arg(batch);
     ASSERT_TRUE(titled(waiting)) << windows().toStdString();
 
     awaited_->kill();
     awaited_->waitForFinished(5000);
     ASSERT_FALSE(warningWindow(5000).isEmpty()) << windows().toStdString();
     EXPECT_FALSE(g_x->windowNames().contains(waiting)) << "during the warning the title names the moment";
-    waitUntil([] { return false; }, 2000);
-    std::unique_ptr<QProcess> next = startWaiting(QStringLiteral("vesperbatch"));
+    std::unique_ptr<QProcess> next = startWaiting(batch);
     ASSERT_EQ(next->state(), QProcess::Running);
 
     EXPECT_TRUE(titled(waiting)) << windows().toStdString();
-    waitUntil([] { return false; }, 15000);
+    // Past the moment the first one's end had set.
+    waitUntil([] { return false; }, 7000);
     EXPECT_FALSE(poweredOff()) << "fired while the next of the batch ran";
 
     next->kill();
     next->waitForFinished(5000);
     EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 20000))
-        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
+        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString() << " | " << windows().toStdString();
 }
 
-// The three quiet-time triggers in the real program: each fires once its
-// quiet time has passed, and not before. The processor and the network are
-// the machine's own, so their thresholds are set where every reading
-// counts as quiet; the player is dbusmock's, on the program's session bus.
+// The processor and network triggers in the real program, reading the
+// machine's own /proc/stat and /proc/net/dev: the title shows the level
+// read, which the fake gauges of the other tests never do. Their thresholds
+// are set where every reading counts as quiet. What the quiet minute then
+// does is the same for every trigger, and is followed second by second on
+// the fake clock; a trigger's action through the real loop and logind is
+// seen when a program ends.
 struct QuietRun {
     const char* name;
     QByteArray settings;
@@ -259,20 +252,16 @@ struct QuietRun {
 
 class QuietBlackBox : public TriggerBlackBox, public ::testing::WithParamInterface<QuietRun> {};
 
-TEST_P(QuietBlackBox, FiresOnceAfterTheQuietTimeAndNotBefore)
+TEST_P(QuietBlackBox, TheTitleShowsTheLevelReadFromTheMachine)
 {
     launch(GetParam().settings, GetParam().options);
-    ASSERT_TRUE(waitUntil([] { return g_x->windowNames().join(QLatin1Char('|')).contains(QStringLiteral("当前")); },
-                          15000))
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return QRegularExpression(QStringLiteral("当前 \\d+")).match(g_x->windowNames().join(QLatin1Char('|'))).hasMatch();
+        },
+        15000))
         << windows().toStdString();
-    QElapsedTimer sinceArmed;
-    sinceArmed.start();
-    waitUntil([this] { return poweredOff(); }, 55000);
-    EXPECT_FALSE(poweredOff()) << "fired " << sinceArmed.elapsed() << " ms after arming";
-    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 15000))
-        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString() << " | " << windows().toStdString();
-    waitUntil([] { return false; }, 3000);
-    EXPECT_EQ(mocks.logindCalls().count(QStringLiteral("PowerOff(true)")), 1);
+    EXPECT_FALSE(poweredOff());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -283,10 +272,18 @@ INSTANTIATE_TEST_SUITE_P(
                                {"--after-network-idle", "1", "--action", "poweroff", "--start"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A film plays; once it stops, the minute runs from then, not from Start.
-TEST_F(TriggerBlackBox, PlaybackFiresAMinuteAfterThePlayerStoppedAndNotBefore)
+// The session's players, as the real program hears them: one that comes
+// onto the bus already playing after Start, and its stop.
+TEST_F(TriggerBlackBox, PlaybackFollowsAPlayerThatCameAfterStartAndItsStop)
 {
-    const QString name = QStringLiteral("org.mpris.MediaPlayer2.blackbox");
+    launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
+           {QStringLiteral("--after-playback"), QStringLiteral("1"), QStringLiteral("--action"),
+            QStringLiteral("poweroff"), QStringLiteral("--start")});
+    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（播放结束 1 分钟后，当前没有播放）"))) << windows().toStdString();
+
+    // Made ready under a name of no player's, then named as a player:
+    // playing from the moment it is one.
+    const QString name = QStringLiteral("net.vesper.test.film");
     const QString path = QStringLiteral("/org/mpris/MediaPlayer2");
     const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
     QTemporaryDir logs;
@@ -301,13 +298,16 @@ TEST_F(TriggerBlackBox, PlaybackFiresAMinuteAfterThePlayerStoppedAndNotBefore)
                   .type(),
               QDBusMessage::ReplyMessage)
         << error.toStdString();
-
-    launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
-           {QStringLiteral("--after-playback"), QStringLiteral("1"), QStringLiteral("--action"),
-            QStringLiteral("poweroff"), QStringLiteral("--start")});
-    ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（播放结束 1 分钟后，当前正在播放）"))) << windows().toStdString();
-    waitUntil([] { return false; }, 15000);
-    ASSERT_FALSE(poweredOff());
+    ASSERT_TRUE(film.addMethod(player, QStringLiteral("BecomeAPlayer"), QString(), QString(),
+                               QStringLiteral("import dbus.service\n"
+                                              "self.player_name = dbus.service.BusName("
+                                              "'org.mpris.MediaPlayer2.blackbox', self.connection)"),
+                               error))
+        << error.toStdString();
+    const QDBusMessage named = mocks.privateSessionBus().connection().call(
+        QDBusMessage::createMethodCall(name, path, player, QStringLiteral("BecomeAPlayer")), QDBus::Block, 5000);
+    ASSERT_EQ(named.type(), QDBusMessage::ReplyMessage) << named.errorMessage().toStdString();
+    EXPECT_TRUE(titled(QStringLiteral("Vesper - 关机（播放结束 1 分钟后，当前正在播放）"))) << windows().toStdString();
 
     ASSERT_EQ(film.mockCall(path, QStringLiteral("UpdateProperties"),
                             {player, QVariant::fromValue(QVariantMap{{QStringLiteral("PlaybackStatus"), QStringLiteral("Stopped")}})},
@@ -315,14 +315,8 @@ TEST_F(TriggerBlackBox, PlaybackFiresAMinuteAfterThePlayerStoppedAndNotBefore)
                   .type(),
               QDBusMessage::ReplyMessage)
         << error.toStdString();
-    QElapsedTimer sinceStopped;
-    sinceStopped.start();
     EXPECT_TRUE(titled(QStringLiteral("Vesper - 关机（播放结束 1 分钟后，当前没有播放）"))) << windows().toStdString();
-    waitUntil([this] { return poweredOff(); }, 55000 - static_cast<int>(sinceStopped.elapsed()));
-    EXPECT_FALSE(poweredOff()) << "fired " << sinceStopped.elapsed() << " ms after the film stopped";
-    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 15000))
-        << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
-    EXPECT_EQ(mocks.logindCalls().count(QStringLiteral("PowerOff(true)")), 1);
+    EXPECT_FALSE(poweredOff());
 }
 
 }  // namespace

@@ -108,6 +108,8 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus_);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus_);
+        if (!timeLimits_.isEmpty())
+            env.insert(QStringLiteral("VESPER_TIME_LIMITS"), timeLimits_);
         for (const auto& [name, value] : changes) {
             if (value.isEmpty())
                 env.remove(name);
@@ -149,6 +151,9 @@ protected:
     }
 
     QTemporaryDir runtime_;
+    // Limits the program waits for, shortened for every start of a test
+    // whose point is what happens once one runs out.
+    QString timeLimits_;
     // Dead unless a test brings up the mocks.
     QString systemBus_ = QStringLiteral("unix:path=/nonexistent/vesper-tests-have-no-system-bus");
     QString sessionBus_ = QStringLiteral("unix:path=/nonexistent/vesper-tests-have-no-session-bus");
@@ -328,7 +333,7 @@ TEST_F(ProcessWithLogindTest, ASecondStartWithStopEndsTheRunningCountdown)
 {
     const Installation copy(Untouched);
     ASSERT_TRUE(copy.made());
-    const auto first = launch(copy, {"--countdown", "0:00:15", "--action", "poweroff", "--start"});
+    const auto first = launch(copy, {"--countdown", "0:00:08", "--action", "poweroff", "--start"});
     // The choices are stored just before Start is pressed.
     ASSERT_TRUE(waitUntil([&] { return copy.configHas("CurrentAction=0"); }, 30000));
     QElapsedTimer sinceStart;
@@ -337,10 +342,10 @@ TEST_F(ProcessWithLogindTest, ASecondStartWithStopEndsTheRunningCountdown)
     const Ended stop = run(copy, {"--stop"});
     ASSERT_TRUE(stop.ended);
     EXPECT_EQ(stop.status, ExitOk) << stop.err.toStdString();
-    if (sinceStart.elapsed() > 12000)
+    if (sinceStart.elapsed() > 6000)
         GTEST_SKIP() << "the machine took longer to hand over than the countdown lasts";
     // Past the moment the countdown would have ended.
-    EXPECT_FALSE(poweredOff(static_cast<int>(17000 - sinceStart.elapsed())))
+    EXPECT_FALSE(poweredOff(static_cast<int>(9500 - sinceStart.elapsed())))
         << mocks_.logindCalls().join(", ").toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
 }
@@ -533,7 +538,7 @@ TEST_F(ProcessWithLogindTest, StopFromAShellWithAnotherHomeAndRuntimeFolderStops
 {
     const Installation copy(Untouched);
     ASSERT_TRUE(copy.made());
-    const auto first = launch(copy, {"--countdown", "0:00:15", "--action", "poweroff", "--start"});
+    const auto first = launch(copy, {"--countdown", "0:00:08", "--action", "poweroff", "--start"});
     ASSERT_TRUE(waitUntil([&] { return copy.configHas("CurrentAction=0"); }, 30000));
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -554,9 +559,9 @@ TEST_F(ProcessWithLogindTest, StopFromAShellWithAnotherHomeAndRuntimeFolderStops
     EXPECT_EQ(stop.status, ExitOk) << stop.err.toStdString();
     const Ended stopped = run(copy, {"--status"}, cronShell);
     EXPECT_TRUE(stopped.out.startsWith(QStringLiteral("已停止 / stopped"))) << stopped.out.toStdString();
-    if (sinceStart.elapsed() > 12000)
+    if (sinceStart.elapsed() > 6000)
         GTEST_SKIP() << "the machine took longer to hand over than the countdown lasts";
-    EXPECT_FALSE(poweredOff(static_cast<int>(17000 - sinceStart.elapsed())))
+    EXPECT_FALSE(poweredOff(static_cast<int>(9500 - sinceStart.elapsed())))
         << mocks_.logindCalls().join(", ").toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
 }
@@ -669,7 +674,7 @@ TEST_F(ProcessWithLogindTest, AnArmedScheduleSurvivesTheEndOfTheSessionAndFiresA
 
     // Far enough ahead for two starts on a busy machine, near enough for a
     // test.
-    const QDateTime moment = QDateTime::currentDateTime().addSecs(30);
+    const QDateTime moment = QDateTime::currentDateTime().addSecs(15);
     const QString at = moment.time().toString(QStringLiteral("HH:mm:ss"));
     auto first = launch(copy, {"--at", at, "--action", "poweroff", "--start"});
     ASSERT_TRUE(waitUntil([&] { return copy.configHas("Armed=1"); }, 30000));
@@ -733,6 +738,8 @@ namespace {
 // not carry out what the script has given up on.
 TEST_F(ProcessWithLogindTest, AStalledInstanceNeverCarriesOutARequestItsCallerGaveUpOn)
 {
+    // The caller gives up after 4 s instead of 30: the same steps, sooner.
+    timeLimits_ = QStringLiteral("answer=4");
     const Installation copy(Untouched);
     ASSERT_TRUE(copy.made());
     const auto first = launch(copy, {"--action", "poweroff"});
@@ -928,7 +935,7 @@ TEST_F(OneChangeProcessTest, ARequestThatCannotBeStoredLeavesTheTimerAsItWas)
 {
     const Installation copy(Quiet);
     ASSERT_TRUE(copy.made());
-    const auto vesper = launch(copy, {"--countdown", "0:00:12", "--action", "poweroff", "--start"});
+    const auto vesper = launch(copy, {"--countdown", "0:00:08", "--action", "poweroff", "--start"});
     ASSERT_TRUE(waitUntil([&] { return !statusMoment(copy).isEmpty(); }, 30000));
     const QString moment = statusMoment(copy);
     const QByteArray before = copy.config();
@@ -949,20 +956,25 @@ TEST_F(OneChangeProcessTest, ARequestThatCannotBeStoredLeavesTheTimerAsItWas)
     EXPECT_EQ(mocks_.logindCalls().filter(QRegularExpression("^Reboot\\(")).size(), 0);
 }
 
-// Stopped for longer than the quiet minute has left (as a sleep stops it):
-// waking is no quiet, and nothing powers off at once.
+// Stopped for longer than the warning's lead (as a sleep stops it): waking
+// is no quiet. Counted as quiet, the stop would have brought the action
+// within its 30-s warning, and --status would name its moment; the quiet
+// minute starts again instead, and the program still waits.
 TEST_F(OneChangeProcessTest, ASleepIsNoQuietForTheNetworkTrigger)
 {
-    const Installation copy(Quiet + "NetworkIdleInterface=lo\nNetworkIdleKBps=1000000\n");
+    const Installation copy("[Global]\nisCountdown=0\nCurrentAction=0\nWarnSeconds=30\nIsForceClose=0\n"
+                            "NetworkIdleInterface=lo\nNetworkIdleKBps=1000000\n");
     ASSERT_TRUE(copy.made());
     const auto vesper = launch(copy, {"--after-network-idle", "1", "--action", "poweroff", "--start"});
     ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).out.startsWith(QStringLiteral("等待")); }, 30000));
-    waitUntil([] { return false; }, 20000);
     ASSERT_EQ(::kill(static_cast<pid_t>(vesper->processId()), SIGSTOP), 0);
-    waitUntil([] { return false; }, 45000);
+    waitUntil([] { return false; }, 32000);
     ASSERT_EQ(::kill(static_cast<pid_t>(vesper->processId()), SIGCONT), 0);
-    EXPECT_FALSE(poweredOff(5000)) << mocks_.logindCalls().join(", ").toStdString();
-    EXPECT_TRUE(run(copy, {"--status"}).out.startsWith(QStringLiteral("等待"))) << "the quiet minute starts again";
+    waitUntil([] { return false; }, 2000);
+    const Ended status = run(copy, {"--status"});
+    EXPECT_TRUE(status.out.startsWith(QStringLiteral("等待"))) << "the quiet minute starts again: "
+                                                                 << status.out.toStdString();
+    EXPECT_EQ(powerOffs(), 0) << mocks_.logindCalls().join(", ").toStdString();
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // test's event loop answers as the running instance's would.
 #include "cli/CommandLine.h"
 #include "cli/SingleInstance.h"
+#include "platform/TimeLimits.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -234,8 +236,19 @@ TEST_F(SingleInstanceTest, OneFolderHasOneInstanceWhateverTheEnvironment)
 // An instance that holds the folder but never answers (frozen, or its
 // listen queue full): a later start gives up with a reason after a while
 // instead of becoming a second instance that would fire a second time.
+// Sets the process's time limits for one test, and puts the usual ones
+// back after it.
+class ShortLimits {
+public:
+    explicit ShortLimits(const char* text) { platform::setTimeLimits(platform::TimeLimits::From(text)); }
+    ~ShortLimits() { platform::setTimeLimits(platform::TimeLimits{}); }
+};
+
 TEST_F(SingleInstanceTest, AnInstanceThatNeverListensIsNotJoinedByASecondOne)
 {
+    // The wait for a starting instance is shortened: what happens when it
+    // runs out is the same after 1 s as after 15.
+    const ShortLimits limits("starting=1");
     const QString folder = dir_.path();
     SingleInstance frozen(SingleInstance::ServerNameFor(folder), folder);
     Answer answer;
@@ -306,6 +319,42 @@ TEST_F(SingleInstanceTest, ARequestWhoseCallerNoLongerWaitsIsNeverCarriedOut)
     EXPECT_NE(log.find("no longer waits"), std::string::npos) << log;
 }
 
+// The moment a request lapses lies before the moment its caller stops
+// waiting, by the margin an answer needs to come back: never after it,
+// or a caller that told its user "nothing came of it" would be wrong.
+TEST_F(SingleInstanceTest, ARequestLapsesBeforeItsCallerGivesUp)
+{
+    const ShortLimits limits("answer=2");
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(name("raw")));
+    std::optional<qint64> deadline;
+    qint64 received = 0;
+    QObject::connect(&server, &QLocalServer::newConnection, [&] {
+        QLocalSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, [&, socket] {
+            const QByteArray bytes = socket->peek(socket->bytesAvailable());
+            if (bytes.size() < 4 || bytes.size() < 4 + qFromBigEndian<quint32>(bytes.constData()))
+                return;
+            received = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+            deadline = static_cast<qint64>(
+                QJsonDocument::fromJson(bytes.mid(4)).object().value(QStringLiteral("deadline")).toDouble());
+            // No answer: the caller waits until it gives up.
+        });
+    });
+    Answer answer;
+    SingleInstance later(name("raw"));
+    EXPECT_TRUE(onOtherThread([&] { EXPECT_TRUE(later.HandOver({"--start"}, answer)); }));
+    ASSERT_TRUE(deadline.has_value());
+    EXPECT_EQ(answer.status, ExitNoAnswer);
+    // Sent at the latest when it was received; the caller gives up
+    // answerMs after sending.
+    const platform::TimeLimits& used = platform::timeLimits();
+    EXPECT_LE(*deadline, received + used.answerMs - used.AnswerMarginMs());
+    EXPECT_GT(used.AnswerMarginMs(), 0);
+}
+
 TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefusedAndLogged)
 {
     const auto first = running(name("a"));
@@ -330,6 +379,32 @@ TEST_F(SingleInstanceTest, ALaterStartSendsNothingToAnInstanceOfAnotherUser)
     EXPECT_EQ(handOver(name("a"), {"--start"}, answer, [](std::intptr_t) { return false; }), Claim::Unavailable);
     EXPECT_FALSE(answer.error.isEmpty());
     EXPECT_TRUE(received_.empty());
+}
+
+// A request may arrive in pieces (a busy machine, a large command line):
+// it is read once it is whole, never before and never cut short.
+TEST_F(SingleInstanceTest, ARequestThatArrivesInPiecesIsReadWhole)
+{
+    const auto first = running(name("a"));
+    const QByteArray bytes = frame("{\"arguments\":[\"--countdown\",\"0:10:00\",\"--start\"]}");
+    QByteArray received;
+    EXPECT_TRUE(onOtherThread([&] {
+        QLocalSocket socket;
+        socket.connectToServer(name("a"));
+        if (!socket.waitForConnected(5000))
+            return;
+        for (const QByteArray& piece : {bytes.left(2), bytes.mid(2, 10), bytes.mid(12)}) {
+            socket.write(piece);
+            socket.waitForBytesWritten(5000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(10000))
+            received += socket.readAll();
+        received += socket.readAll();
+    }));
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_.front().second, (QStringList{"--countdown", "0:10:00", "--start"}));
+    EXPECT_GE(received.size(), 4) << "answered";
 }
 
 TEST_F(SingleInstanceTest, WhatIsNotARequestIsRefusedAndNeverActedOn)

@@ -80,6 +80,7 @@ struct ChoiceCase {
     Reason reason;
     std::string defaults;
     std::string setAside;
+    State userFolderState = kOwnWritable;  // where filesInUserFolder puts them
 };
 
 TEST(DataFolderChoice, FollowsTheBuildAndWhoMayWriteBesideTheProgram)
@@ -138,6 +139,16 @@ TEST(DataFolderChoice, FollowsTheBuildAndWhoMayWriteBesideTheProgram)
         {"portable, read-only, settings folder still to be made", Build::Portable, "/media/cd/vesper", kReadOnly,
          "/home/cy/.config", true, false, "/home/cy/.config/vesper", Reason::ProgramFolderReadOnly,
          "/media/cd/vesper", ""},
+        // The user's own folder, made read-only: still theirs, and what
+        // cannot be stored there is told; the files beside a copy are
+        // never quietly used in its place.
+        {"read-only copy, the user's own folder made read-only", Build::Portable, "/media/cd/vesper", kReadOnly, ann,
+         true, true, annFolder, Reason::ProgramFolderReadOnly, "/media/cd/vesper", "", kOwnReadOnly},
+        {"own read-only copy, the user's own folder made read-only", Build::Portable, copy, kOwnReadOnly, ann, true,
+         true, annFolder, Reason::ProgramFolderReadOnly, copy, "", kOwnReadOnly},
+        // Writable, but someone else's (a group's): not the user's own.
+        {"read-only copy, the user's folder writable but not theirs", Build::Portable, "/media/cd/vesper", kReadOnly,
+         ann, true, true, "", Reason::NoOwnFolder, "", "", kOthersWritable},
         {"packaged, no home", Build::Packaged, "/usr/bin", kReadOnly, "", false, false, "", Reason::NoOwnFolder,
          "/usr/share/vesper", ""},
     };
@@ -155,7 +166,7 @@ TEST(DataFolderChoice, FollowsTheBuildAndWhoMayWriteBesideTheProgram)
         if (c.filesBeside)
             system.PutFiles(c.programFolder, "beside");
         if (c.filesInUserFolder) {
-            system.folders[annFolder] = kOwnWritable;
+            system.folders[annFolder] = c.userFolderState;
             system.PutFiles(annFolder, "mine");
         }
         const DataFolder::Choice choice = DataFolder::Choose(c.build, c.programFolder, system);

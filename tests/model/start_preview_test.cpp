@@ -117,6 +117,23 @@ TEST_F(StartPreviewTest, APostponedActionThatStartBringsBackIsWhatItPromises)
     EXPECT_EQ(text(), "开始后: 30 秒后关机（10:00:30）");
 }
 
+// A trigger's action put off and then paused comes back as the countdown
+// it had become: the line names that moment, not the wait.
+TEST_F(StartPreviewTest, APostponedAndPausedTriggerPromisesItsPostponedMoment)
+{
+    processes_.start(100, "render");
+    withSettings("[Global]\nCurrentAction=0\nTrigger=AfterExit\nAfterExitTarget=render\nWarnSeconds=30\n");
+    open();
+    ASSERT_TRUE(timer().Start());
+    processes_.end(100);
+    ASSERT_TRUE(timer().IsWarningOpen());
+    timer().Postpone();
+    timer().Stop();
+    EXPECT_EQ(text(), "开始后: 10:10:00 关机（推迟的动作）");
+    ASSERT_TRUE(timer().Start());
+    EXPECT_EQ(TitleOf(timer().Status(), clock_.localTime()), "Vesper - 关机 10:10:00");
+}
+
 TEST_F(StartPreviewTest, NamesWhyNothingWouldWaitForAnIdleTimeTheDesktopCannotGive)
 {
     withSettings("[Global]\nCurrentAction=0\nTrigger=AfterIdle\n");

@@ -4,6 +4,7 @@
 #include "support/CoreFixture.h"
 
 #include "firing/ControlStates.h"
+#include "firing/PowerDispatch.h"
 #include "firing/ScheduleArming.h"
 #include "firing/StatusTexts.h"
 #include "storage/CppSQLite3.h"
@@ -132,6 +133,74 @@ TEST_F(TimerModelTest, ChangingAChoiceDropsThePostponementAndCarryOutNowConsumes
     ASSERT_TRUE(timer().Start());
     tick(6100);
     EXPECT_EQ(power_.calls.size(), 2u) << "the new countdown's own action, and nothing put off";
+}
+
+// A daily moment carried out early or put off is done with: when its
+// second comes, the title, the status and the warning name what comes
+// next, and nothing fires.
+struct AnsweredEarlyCase {
+    const char* name;
+    std::function<void(TimerModel&)> answer;
+    std::size_t fired;
+    const char* title;
+};
+
+class AnsweredEarly : public TimerModelTest, public ::testing::WithParamInterface<AnsweredEarlyCase> {};
+
+TEST_P(AnsweredEarly, InTheMomentsOwnSecondEverythingNamesTheNextOne)
+{
+    withSettings("[Global]\nAutoShutdownTimeH=10\nAutoShutdownTimeM=0\nAutoShutdownTimeS=40\nTABSel=0\n"
+                 "CurrentAction=0\nWarnSeconds=60\n[Daily]\nType=EveryDay\n");
+    open();
+    std::vector<QString> opened;
+    QObject::connect(&timer(), &TimerModel::warningChanged,
+                     [&opened](const WarningSchedule::Decision& d, const QString& moment) {
+                         if (d.change == WarningSchedule::Change::Open)
+                             opened.push_back(moment);
+                     });
+    ASSERT_TRUE(timer().Start());
+    ASSERT_TRUE(timer().IsWarningOpen());
+    tick(100);  // 10:00:10
+    GetParam().answer(timer());
+    EXPECT_EQ(power_.calls.size(), GetParam().fired);
+    opened.clear();
+    tick(300);  // 10:00:40.0, the moment's own second
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(title(), GetParam().title);
+        EXPECT_FALSE(statusLine().contains("2025-12-15 10:00:40")) << statusLine().toStdString();
+        tick();
+    }
+    EXPECT_TRUE(opened.empty()) << opened.front().toStdString();
+    EXPECT_FALSE(timer().IsWarningOpen());
+    EXPECT_EQ(power_.calls.size(), GetParam().fired);
+    EXPECT_TRUE(timer().IsRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachAnswer, AnsweredEarly,
+    ::testing::Values(AnsweredEarlyCase{"CarryOutNow", [](TimerModel& t) { t.CarryOutNow(); }, 1,
+                                        "Vesper - 关机 12月16日 10:00:40"},
+                      AnsweredEarlyCase{"Postpone", [](TimerModel& t) { t.Postpone(); }, 0, "Vesper - 关机 10:10:10"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Trying the timer out and a reminder come without a warning (the reminder
+// is itself the message); every other row, the lock among them, warns.
+TEST_F(TimerModelTest, OnlyTryingOutAndAReminderComeWithoutAWarning)
+{
+    const std::pair<int, bool> rows[] = {{ActionPowerOff, true}, {ActionSuspend, true}, {ActionNone, false},
+                                         {ActionLock, true}, {ActionRemind, false}};
+    for (const auto& [id, warns] : rows) {
+        SCOPED_TRACE(id);
+        withSettings("[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\nCountdownTimeS=10\n"
+                     "WarnSeconds=30\nCurrentActionId="
+                     + QByteArray::number(id) + "\n");
+        open();
+        ASSERT_TRUE(timer().Start());
+        EXPECT_EQ(timer().IsWarningOpen(), warns);
+        timer().Stop();
+        core_.reset();
+    }
 }
 
 TEST_F(TimerModelTest, AScheduleThatCannotBeReadIsNeitherNoDayNorAWait)

@@ -30,6 +30,7 @@ protected:
     QString title() { return TitleOf(timer().Status(), clock_.localTime()); }
 
     std::vector<Change> warnings_;
+    std::vector<int> openedWith_;
 };
 
 TEST_F(TriggerModelTest, DuringTheIdleWarningNothingSaysItWaits)
@@ -148,6 +149,32 @@ TEST_F(TriggerModelTest, ANewcomerByNameDuringTheWarningClosesItAndTheTitleWaits
     EXPECT_TRUE(timer().IsWarningOpen());
     tick(300);
     EXPECT_EQ(power_.calls.size(), 1u);
+}
+
+// The warning before a postponed action opens the user's WarnSeconds
+// ahead, as every other warning does, not at a lead some earlier timer
+// left behind (30 s, the default, is not what is set here).
+TEST_F(TriggerModelTest, APostponedTriggersWarningOpensAtTheLeadSet)
+{
+    withSettings("[Global]\nTrigger=AfterIdle\nAfterIdleMinutes=1\nCurrentAction=0\nWarnSeconds=20\n");
+    openWatchingTheWarning();
+    QObject::connect(&timer(), &TimerModel::warningChanged, [this](const WarningSchedule::Decision& d, const QString&) {
+        if (d.change == Change::Open)
+            openedWith_.push_back(d.secondsLeft);
+    });
+    ASSERT_TRUE(timer().Start());
+    tick(400);
+    idle_.idle();
+    ASSERT_TRUE(timer().IsWarningOpen());
+    timer().Postpone();  // due 10:10:40
+    ASSERT_FALSE(timer().IsWarningOpen());
+    openedWith_.clear();
+    tick(5800 - 5);  // 10:10:19.5
+    EXPECT_TRUE(openedWith_.empty()) << "opened " << openedWith_.front() << " s ahead";
+    tick(10);
+    ASSERT_EQ(openedWith_.size(), 1u);
+    EXPECT_EQ(openedWith_.front(), 20);
+    EXPECT_TRUE(timer().IsWarningOpen());
 }
 
 // Each quiet-time trigger through the model: the title shows the level now,
@@ -291,6 +318,96 @@ TEST_F(TriggerModelTest, BadQuietSettingsAreToldAndGiveWayToDefaults)
     EXPECT_EQ(choices().NetworkIdleInterface(), "eth0");
     EXPECT_EQ(choices().TriggerChosen(), TimerChoices::Trigger::AfterCpuIdle);
     EXPECT_EQ(setting("Global", "CpuIdlePercent"), "6401") << "the file is not changed behind the user's back";
+}
+
+// Each end of every range is a value the user may set, and reads back as
+// set, without a word.
+TEST_F(TriggerModelTest, TheEndsOfEveryQuietRangeAreKeptAsSet)
+{
+    struct Case {
+        const char* key;
+        int value;
+        std::function<int(TimerChoices&)> read;
+    };
+    const Case cases[] = {
+        {"AfterIdleMinutes", TimerChoices::MaxIdleMinutes, [](TimerChoices& c) { return c.IdleMinutes(); }},
+        {"NetworkIdleMinutes", TimerChoices::MaxIdleMinutes, [](TimerChoices& c) { return c.NetworkIdleMinutes(); }},
+        {"CpuIdleMinutes", TimerChoices::MaxIdleMinutes, [](TimerChoices& c) { return c.CpuIdleMinutes(); }},
+        {"PlaybackIdleMinutes", TimerChoices::MaxIdleMinutes, [](TimerChoices& c) { return c.PlaybackIdleMinutes(); }},
+        {"NetworkIdleKBps", TimerChoices::MaxNetworkIdleKBps, [](TimerChoices& c) { return c.NetworkIdleKBps(); }},
+        {"CpuIdlePercent", TimerChoices::MaxCpuIdlePercent, [](TimerChoices& c) { return c.CpuIdlePercent(); }},
+        {"AfterIdleMinutes", TimerChoices::MinIdleMinutes, [](TimerChoices& c) { return c.IdleMinutes(); }},
+        {"PlaybackIdleMinutes", TimerChoices::MinIdleMinutes, [](TimerChoices& c) { return c.PlaybackIdleMinutes(); }},
+        {"NetworkIdleKBps", TimerChoices::MinNetworkIdleKBps, [](TimerChoices& c) { return c.NetworkIdleKBps(); }},
+        {"CpuIdlePercent", TimerChoices::MinCpuIdlePercent, [](TimerChoices& c) { return c.CpuIdlePercent(); }},
+    };
+    // The largest ones are the ones a user meets: 1440, 1000000 and 6400.
+    EXPECT_EQ(TimerChoices::MaxIdleMinutes, 1440);
+    EXPECT_EQ(TimerChoices::MaxNetworkIdleKBps, 1000000);
+    EXPECT_EQ(TimerChoices::MaxCpuIdlePercent, 6400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + std::to_string(c.value));
+        withSettings(QByteArray("[Global]\n") + c.key + "=" + QByteArray::number(c.value) + "\n");
+        open();
+        EXPECT_EQ(c.read(choices()), c.value);
+        EXPECT_TRUE(choices().Problems().isEmpty()) << choices().Problems().join("|").toStdString();
+        core_.reset();
+    }
+}
+
+// Any one value of an armed quiet trigger handed over on its own arms it
+// again with that value.
+TEST_F(TriggerModelTest, EachValueOfAnArmedQuietTriggerHandedOverAloneArmsItAgain)
+{
+    struct Case {
+        const char* what;
+        QByteArray settings;
+        std::function<void(TimerChoices::Change&)> change;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"processor share", "Trigger=AfterCpuIdle\nCpuIdlePercent=10\n", [](TimerChoices::Change& c) { c.cpuIdlePercent = 50; },
+         "单核的 50%"},
+        {"processor minutes", "Trigger=AfterCpuIdle\nCpuIdleMinutes=10\n", [](TimerChoices::Change& c) { c.cpuIdleMinutes = 7; },
+         "持续 7 分钟"},
+        {"network rate", "Trigger=AfterNetworkIdle\nNetworkIdleKBps=20\n", [](TimerChoices::Change& c) { c.networkIdleKBps = 50; },
+         "50 KB/s"},
+        {"network interface", "Trigger=AfterNetworkIdle\n",
+         [](TimerChoices::Change& c) { c.networkIdleInterface = QStringLiteral("eth0"); }, "eth0 不超过"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        withSettings("[Global]\nCurrentAction=0\nWarnSeconds=0\n" + c.settings);
+        open();
+        ASSERT_TRUE(timer().Start());
+        TimerModel::Request request;
+        c.change(request.change);
+        EXPECT_TRUE(timer().Commit(request).done);
+        EXPECT_TRUE(title().contains(QString::fromUtf8(c.title))) << title().toStdString();
+        core_.reset();
+    }
+}
+
+// A time out of the day, edited by hand, is brought to the nearest one the
+// picker can show, and said so.
+TEST_F(TriggerModelTest, ATimeOutOfTheDayIsBroughtIntoItAndTold)
+{
+    withSettings("[Global]\nCountdownTimeH=30\nCountdownTimeM=75\nCountdownTimeS=60\nAutoShutdownTimeH=-2\n"
+                 "AutoShutdownTimeM=0\nAutoShutdownTimeS=99\n");
+    open();
+    EXPECT_EQ(choices().CountdownLength(), (TimerChoices::Hms{23, 59, 59}));
+    EXPECT_EQ(choices().TimeOfDay(), (TimerChoices::Hms{0, 0, 59}));
+    const QString problems = choices().Problems().join("|");
+    for (const char* key : {"CountdownTimeH=30", "CountdownTimeM=75", "CountdownTimeS=60", "AutoShutdownTimeH=-2",
+                            "AutoShutdownTimeS=99"})
+        EXPECT_TRUE(problems.contains(QString::fromUtf8(key))) << key << " " << problems.toStdString();
+    EXPECT_FALSE(problems.contains("AutoShutdownTimeM")) << problems.toStdString();
+
+    core_.reset();
+    withSettings("[Global]\nAutoShutdownTimeH=23\nAutoShutdownTimeM=59\nAutoShutdownTimeS=59\n");
+    open();
+    EXPECT_EQ(choices().TimeOfDay(), (TimerChoices::Hms{23, 59, 59}));
+    EXPECT_TRUE(choices().Problems().isEmpty()) << choices().Problems().join("|").toStdString();
 }
 
 TEST_F(TriggerModelTest, AQuietTriggerIsNeverArmedAgainAtLogin)

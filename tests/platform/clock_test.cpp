@@ -1,3 +1,4 @@
+#include "platform/TimeLimits.h"
 #include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -29,3 +30,31 @@ TEST(LocalClock, TestsCanPutAClockInPlaceOfTheSystemOne)
     }
     EXPECT_EQ(&platform::localClock(), &platform::systemClock());
 }
+
+// A test of the real program may shorten the limits a person waits for,
+// never lengthen or remove them; anything else leaves the usual ones.
+TEST(TimeLimits, OnlyShortenWhatTheProgramWaitsFor)
+{
+    using platform::TimeLimits;
+    const TimeLimits usual = TimeLimits::From(nullptr);
+    EXPECT_EQ(usual.lateMs, 60000);
+    EXPECT_EQ(usual.answerMs, 30000);
+    EXPECT_EQ(usual.startingMs, 15000);
+    EXPECT_EQ(usual.AnswerMarginMs(), 5000);
+
+    const TimeLimits shortened = TimeLimits::From("late=5,answer=6,starting=2");
+    EXPECT_EQ(shortened.lateMs, 5000);
+    EXPECT_EQ(shortened.answerMs, 6000);
+    EXPECT_EQ(shortened.startingMs, 2000);
+    EXPECT_EQ(shortened.AnswerMarginMs(), 1000);
+
+    for (const char* odd : {"late=0", "late=61", "late=-5", "late=5s", "late=", "late", "answer=99999999999",
+                            "early=5", ""}) {
+        const TimeLimits read = TimeLimits::From(odd);
+        EXPECT_EQ(read.lateMs, usual.lateMs) << odd;
+        EXPECT_EQ(read.answerMs, usual.answerMs) << odd;
+        EXPECT_EQ(read.startingMs, usual.startingMs) << odd;
+    }
+    EXPECT_EQ(TimeLimits::From("answer=6,late=x").answerMs, 6000) << "each on its own";
+}
+

@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -118,6 +121,98 @@ TEST_F(InstanceLocks, AFolderThatIsNotThereCannotBeLockedAndSaysWhy)
 }
 
 #ifndef _WIN32
+// The folder of the lock and the channel: another user's, or a link to a
+// folder of this user's, is never used, and one left open to others is
+// closed. A folder taken first by someone else would let them hold the
+// lock or answer in Vesper's place.
+TEST_F(InstanceLocks, ThePrivateFolderIsTheUsersOwnRealFolderClosedToOthers)
+{
+    std::string error;
+    const std::string fresh = dir.filePath("fresh");
+    ASSERT_TRUE(platform::makePrivateFolder(fresh, error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const std::string open = dir.filePath("open");
+    ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    ASSERT_TRUE(platform::makePrivateFolder(open, error)) << error;
+    ASSERT_EQ(::stat(open.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "closed to others";
+
+    const std::string link = dir.filePath("link");
+    ASSERT_EQ(::symlink(fresh.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(platform::makePrivateFolder(link, error)) << "a link is refused, even to the user's own";
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    const std::string theirs = dir.filePath("theirs");
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    error.clear();
+    EXPECT_FALSE(platform::makePrivateFolder(theirs, error));
+    EXPECT_NE(error.find("another user"), std::string::npos) << error;
+}
+
+// Of the places for that folder, each is taken only where every level on
+// the way is the user's and closed to others' writing: the home and its
+// .cache, else the runtime folder where it is private, else the last
+// resort; one that is not is passed over with its reason.
+TEST_F(InstanceLocks, ThePrivateFolderIsChosenOnlyWhereEveryLevelIsTheUsers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    const auto folderOf = [this](const char* name, mode_t mode, uid_t owner = 0) {
+        const std::string path = dir.filePath(name);
+        EXPECT_EQ(::mkdir(path.c_str(), mode), 0) << path;
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+        EXPECT_EQ(::chown(path.c_str(), owner, owner), 0) << path;
+        return path;
+    };
+    const std::string home = folderOf("home", 0755);
+    const std::string theirHome = folderOf("their-home", 0755, 65534);
+    const std::string openHome = folderOf("open-home", 0777);
+    const std::string cacheOfTheirs = folderOf("cache-of-theirs", 0755);
+    folderOf("cache-of-theirs/.cache", 0755, 65534);
+    const std::string runtime = folderOf("run", 0700);
+    const std::string openRuntime = folderOf("open-run", 0755);
+    const std::string theirRuntime = folderOf("their-run", 0700, 65534);
+    const std::string fallback = dir.filePath("tmp-vesper");
+    const std::string theirFallback = folderOf("their-tmp-vesper", 0700, 65534);
+
+    struct Case {
+        std::string home, runtime, fallback, chosen;
+    };
+    const Case cases[] = {
+        {home, runtime, fallback, home + "/.cache/vesper"},
+        {theirHome, runtime, fallback, runtime + "/vesper"},
+        {openHome, runtime, fallback, runtime + "/vesper"},
+        {cacheOfTheirs, runtime, fallback, runtime + "/vesper"},
+        {"", runtime, fallback, runtime + "/vesper"},
+        {theirHome, openRuntime, fallback, fallback},
+        {theirHome, theirRuntime, fallback, fallback},
+        {theirHome, "", fallback, fallback},
+        {theirHome, theirRuntime, theirFallback, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home + " | " + c.runtime + " | " + c.fallback);
+        std::string chosen, error;
+        EXPECT_EQ(platform::choosePrivateFolder(c.home, c.runtime, c.fallback, chosen, error), !c.chosen.empty())
+            << error;
+        if (c.chosen.empty()) {
+            for (const std::string& named : {c.home, c.runtime, c.fallback})
+                EXPECT_NE(error.find(named), std::string::npos) << "every place says why: " << error;
+            continue;
+        }
+        EXPECT_EQ(chosen, c.chosen);
+        struct stat st {};
+        ASSERT_EQ(::stat(chosen.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+}
+
 // Where the lock of a folder lives, as the lock names it.
 std::string LockFileOf(const std::string& folder)
 {

@@ -209,11 +209,13 @@ public:
 // Traffic counters the test moves by hand.
 class FakeNetworkTraffic final : public platform::NetworkTraffic {
 public:
+    // False: the interface is unplugged, its counters cannot be read.
+    bool answers = true;
     std::optional<std::uint64_t> bytes(const std::string& interfaceName) override
     {
         ++reads;
         asked = interfaceName;
-        if (!interfaceName.empty() && interfaceName != "eth0")
+        if (!answers || (!interfaceName.empty() && interfaceName != "eth0"))
             return std::nullopt;
         return counter;
     }
@@ -228,12 +230,14 @@ public:
     std::string reason;
     bool playing = false;
     bool following = false;
+    // False: the players could not be listed.
+    bool answers = true;
     std::string unavailable() override { return reason; }
     void start() override { following = true; }
     void stop() override { following = false; }
     std::optional<bool> anyPlaying() override
     {
-        if (!following)
+        if (!following || !answers)
             return std::nullopt;
         return playing;
     }

@@ -129,7 +129,7 @@ TEST_F(ExitTriggerTest, AWarningTheComputerSleptThroughIsMissed)
     ASSERT_TRUE(trigger.ArmPid(4242, 30).isEmpty());
     processes.end(4242);
     EXPECT_EQ(trigger.OnTick().step, Step::WarningOpen);
-    clock.advanceMs(30000 + ExitTrigger::LateLimitMs + 1);
+    clock.advanceMs(30000 + ExitTrigger::LateLimitMs() + 1);
     EXPECT_EQ(trigger.OnTick().step, Step::Missed);
     EXPECT_FALSE(trigger.IsArmed());
 }
@@ -205,6 +205,26 @@ TEST_F(ExitTriggerTest, ByNameANewcomerJustBeforeTheActionStillCounts)
     processes.endUnnoticed(5001);
     processes.start(5002, "7z");
     EXPECT_EQ(trigger.OnTick().step, Step::None);
+    EXPECT_EQ(processes.watching(5002), 1u);
+}
+
+// A hidden window looks once a second, and at the action's moment, which
+// need not fall on one of those looks: a newcomer started since the last
+// look is looked for then, before anything is carried out.
+TEST_F(ExitTriggerTest, ByNameANewcomerIsLookedForAtTheMomentOfTheActionBetweenLooks)
+{
+    ASSERT_TRUE(trigger.ArmName(QStringLiteral("7z"), 30).isEmpty());
+    clock.advanceMs(300);
+    processes.end(5000);
+    processes.end(5001);  // the wait ends at 0.3 s: the action is due at 30.3 s
+    EXPECT_EQ(trigger.OnTick().step, Step::WarningOpen);
+    clock.advanceMs(700);
+    trigger.OnTick();
+    run(29000, 1000);  // looks at 2 s, 3 s, ... 30 s
+    processes.start(5002, "7z");
+    clock.advanceMs(300);
+    EXPECT_EQ(trigger.OnTick().step, Step::WarningClose);
+    EXPECT_TRUE(trigger.IsArmed());
     EXPECT_EQ(processes.watching(5002), 1u);
 }
 

@@ -29,17 +29,20 @@ protected:
             gauge = std::make_unique<CpuGauge>(&processor);
             spend = [this](bool busy) { processor.spend(200, busy ? 35 : 3); };
             reads = [this] { return processor.reads; };
+            fail = [this](bool failing) { processor.answers = !failing; };
         } else if (kind == "Network") {
             threshold = 20;
             gauge = std::make_unique<NetworkGauge>(&network);
             // 100 ms of traffic at 50 KB/s or at 2 KB/s.
             spend = [this](bool busy) { network.counter += busy ? 5120 : 204; };
             reads = [this] { return network.reads; };
+            fail = [this](bool failing) { network.answers = !failing; };
         } else {
             threshold = 0.5;
             gauge = std::make_unique<PlaybackGauge>(&playback);
             spend = [this](bool busy) { playback.playing = busy; };
             reads = [this] { return playback.following ? 1 : 0; };
+            fail = [this](bool failing) { playback.answers = !failing; };
         }
         trigger = std::make_unique<QuietTrigger>(*gauge, clock, [](int, double, std::optional<double>) {
             return QString();
@@ -70,6 +73,9 @@ protected:
     std::unique_ptr<QuietTrigger> trigger;
     std::function<void(bool)> spend;
     std::function<int()> reads;
+    // Makes the readings fail (an unplugged interface, a player list that
+    // could not be had), or work again.
+    std::function<void(bool)> fail;
 };
 
 TEST_P(QuietTriggerTest, QuietForTheMinutesWarnsThenFiresOnceAndNotBefore)
@@ -141,6 +147,51 @@ TEST_P(QuietTriggerTest, AGapInTheReadingsIsNoQuietAndNeverFiresWithoutTheWarnin
     EXPECT_FALSE(trigger->IsWarningOpen());
 }
 
+// A reading that cannot be taken says nothing of quiet: the time starts
+// again once readings come back, and an open warning closes.
+TEST_P(QuietTriggerTest, AReadingThatCannotBeTakenStartsTheQuietTimeAgain)
+{
+    ASSERT_TRUE(trigger->Arm(1, threshold, 20).isEmpty());
+    EXPECT_TRUE(run(39000).empty());
+    std::vector<TriggerDecision> seen = run(2000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().step, Step::WarningOpen);
+    fail(true);
+    seen = run(3000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().step, Step::WarningClose);
+    EXPECT_FALSE(trigger->MsLeft().has_value());
+    EXPECT_FALSE(trigger->Level().has_value());
+    fail(false);
+    for (const TriggerDecision& d : run(58000))
+        EXPECT_NE(d.step, Step::Fire) << "the minute counts from the readings' return";
+    seen = run(4000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().step, Step::Fire);
+}
+
+// WarnSeconds=0 turns the warning off: the action comes without one.
+TEST_P(QuietTriggerTest, NoLeadMeansNoWarning)
+{
+    ASSERT_TRUE(trigger->Arm(1, threshold, 0).isEmpty());
+    const std::vector<TriggerDecision> seen = run(62000);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().step, Step::Fire);
+}
+
+// However long a lead the user set, the warning opens at most half the
+// quiet time ahead: a long lead on a short wait would warn at the first
+// quiet second.
+TEST_P(QuietTriggerTest, TheWarningOpensAtMostHalfTheQuietTimeAhead)
+{
+    ASSERT_TRUE(trigger->Arm(1, threshold, 3600).isEmpty());
+    EXPECT_TRUE(run(29000).empty());
+    const std::vector<TriggerDecision> seen = run(2000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().step, Step::WarningOpen);
+    EXPECT_LE(seen.front().secondsLeft, 30);
+}
+
 TEST_P(QuietTriggerTest, ReadsOnceASecondAndOnlyWhileArmed)
 {
     run(5000);
@@ -203,6 +254,32 @@ TEST(ActivityGauges, ReadTheLevelBetweenTwoReadingsAndNothingTheyCannotTell)
     EXPECT_EQ(*playback.Read(0), 1.0);
     playback.End();
     EXPECT_FALSE(media.following);
+}
+
+// Nothing at all between two readings is the quietest reading there is,
+// not one that cannot be told: an idle processor or a silent network
+// would otherwise never count as quiet. No time at all between them tells
+// nothing.
+TEST(ActivityGauges, NoWorkOrTrafficReadsZeroAndNoTimeReadsNothing)
+{
+    testing_support::FakeProcessorUsage processor;
+    CpuGauge cpu(&processor);
+    cpu.Begin();
+    cpu.Read(0);
+    processor.spend(1000, 0);
+    EXPECT_EQ(cpu.Read(1000), std::optional<double>(0.0));
+    EXPECT_FALSE(cpu.Read(1000).has_value()) << "the counters did not move";
+    processor.times.cores = 0;  // a count the system could not give
+    processor.spend(1000, 50);
+    EXPECT_EQ(cpu.Read(2000), std::optional<double>(50.0)) << "taken as one core";
+
+    testing_support::FakeNetworkTraffic network;
+    NetworkGauge net(&network);
+    net.Begin();
+    net.Read(0);
+    EXPECT_EQ(net.Read(1000), std::optional<double>(0.0));
+    network.counter += 1024;
+    EXPECT_FALSE(net.Read(1000).has_value()) << "at the same moment";
 }
 
 TEST(CpuGaugeTest, OneJobKeepingOneCoreBusyIsBusyOnAnyNumberOfCores)

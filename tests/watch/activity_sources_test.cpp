@@ -168,6 +168,39 @@ TEST_F(MprisTest, FollowsPlayersAsTheyPlayPauseComeAndGo)
     EXPECT_FALSE(playback_->anyPlaying().has_value()) << "nothing is followed after stop";
 }
 
+// A player that comes onto the bus after start is asked at once, and so
+// is one that only says its status changed, without the new value: both
+// would otherwise count as quiet while they play.
+TEST_F(MprisTest, AsksPlayersThatArriveOrOnlySayTheirStatusChanged)
+{
+    playback_->start();
+    ASSERT_TRUE(becomes(false));
+    std::unique_ptr<DbusMock> films = startPlayer(QStringLiteral("org.mpris.MediaPlayer2.films"), QStringLiteral("Playing"));
+    EXPECT_TRUE(becomes(true)) << "a player that arrived playing";
+    films->stop();
+    ASSERT_TRUE(becomes(false));
+
+    std::unique_ptr<DbusMock> music = startPlayer(QStringLiteral("org.mpris.MediaPlayer2.music"), QStringLiteral("Stopped"));
+    QString error;
+    // Plays, and tells only that PlaybackStatus is no longer what it was.
+    ASSERT_TRUE(music->addMethod(Player, QStringLiteral("PlayQuietly"), QString(), QString(),
+                                 QStringLiteral("self.props['%1']['PlaybackStatus'] = 'Playing'\n"
+                                                "self.EmitSignal('org.freedesktop.DBus.Properties', 'PropertiesChanged', "
+                                                "'sa{sv}as', ['%1', dbus.Dictionary({}, signature='sv'), "
+                                                "['PlaybackStatus']])")
+                                     .arg(Player),
+                                 error))
+        << error.toStdString();
+    waitUntil([] { QCoreApplication::processEvents(); return false; }, 300);
+    ASSERT_EQ(playback_->anyPlaying(), false);
+    QDBusMessage play = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.music"), Path, Player,
+                                                       QStringLiteral("PlayQuietly"));
+    const QDBusMessage reply = bus_.connection().call(play, QDBus::Block, 5000);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_TRUE(becomes(true)) << "a player that only said its status changed";
+    playback_->stop();
+}
+
 TEST_F(MprisTest, ABusThatWouldNotListThePlayersIsAskedAgain)
 {
     std::unique_ptr<DbusMock> films = startPlayer(QStringLiteral("org.mpris.MediaPlayer2.films"), QStringLiteral("Playing"));

@@ -113,3 +113,22 @@ TEST_F(PlacementTest, ComesBackWhereItWasLeftAndOnScreen)
     EXPECT_EQ(dialog_->x() + dialog_->width(), screen().right() + 1);
     EXPECT_EQ(dialog_->y(), screen().top());
 }
+
+// Moved, and the program ended before the move came to rest (Exit from
+// the notification area at once, a session that ends): the place is kept.
+TEST_F(PlacementTest, AMoveJustBeforeTheEndIsKept)
+{
+    withInstalledActions();
+    withSettings("[Global]\nWindowLeft=40\nWindowTop=30\n");
+    open();
+    QCoreApplication::processEvents();
+    dialog_->move(70, 80);
+    QCoreApplication::processEvents();
+    auto* rest = dialog_->findChild<QTimer*>(QStringLiteral("placementWrite"));
+    ASSERT_NE(rest, nullptr);
+    ASSERT_TRUE(rest->isActive());
+    emit dialog_->Icon().exitRequested();
+    dialog_.reset();
+    EXPECT_EQ(setting("Global", "WindowLeft"), "70");
+    EXPECT_EQ(setting("Global", "WindowTop"), "80");
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The limits a person meets in real time, in one place so that every part
+// keeps the same ones: how late a due action may still be carried out,
+// and how long a later start waits for the running instance.
+//
+// A test of the real program can only afford seconds, so VESPER_TIME_LIMITS
+// may shorten them ("late=5,answer=6,starting=2", in seconds). Each value
+// may only make its limit shorter, never longer or nothing; anything else
+// in it is passed over and the limit keeps its usual length. The program
+// does the same with them either way.
+struct TimeLimits {
+    static constexpr std::int64_t UsualLateMs = 60000;
+    static constexpr int UsualAnswerMs = 30000;
+    static constexpr int UsualStartingMs = 15000;
+
+    // A due action later than this (the computer slept through it) is
+    // reported as missed instead of carried out.
+    std::int64_t lateMs = UsualLateMs;
+    // How long a later start waits for the running instance's answer.
+    int answerMs = UsualAnswerMs;
+    // How long a later start waits for an instance that holds the lock but
+    // does not listen yet.
+    int startingMs = UsualStartingMs;
+
+    // A request lapses this long before its caller stops waiting, so that
+    // the answer to one carried out at the last moment still arrives.
+    int AnswerMarginMs() const { return answerMs / 6; }
+
+    // The limits a text of the form above gives; empty or null: the usual ones.
+    static TimeLimits From(const char* text);
+};
+
+// The limits of this process, read once from VESPER_TIME_LIMITS.
+const TimeLimits& timeLimits();
+
+// For the tests that run the instance's own code in their process: the
+// limits from now on, as the variable would have given them.
+void setTimeLimits(const TimeLimits& limits);
+
+}  // namespace platform
