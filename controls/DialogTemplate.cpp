@@ -123,6 +123,25 @@ void DialogBuilder::registerClass(const QString& className, Factory factory)
 
 namespace {
 
+#ifdef _WIN32
+// A Windows check box or radio button answers a click anywhere in its
+// rectangle, the blank after its caption included; Qt's own answer only
+// over the mark and the caption's text, whose width follows the font.
+template <typename Button>
+class WholeRectButton final : public Button {
+public:
+    using Button::Button;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
+using TemplateCheckBox = WholeRectButton<QCheckBox>;
+using TemplateRadioButton = WholeRectButton<QRadioButton>;
+#else
+using TemplateCheckBox = QCheckBox;
+using TemplateRadioButton = QRadioButton;
+#endif
+
 QWidget* makePlainControl(const ControlTemplate& c, QWidget* parent)
 {
     if (c.kind == QLatin1String("button")) {
@@ -132,9 +151,9 @@ QWidget* makePlainControl(const ControlTemplate& c, QWidget* parent)
         return button;
     }
     if (c.kind == QLatin1String("checkbox"))
-        return new QCheckBox(c.caption, parent);
+        return new TemplateCheckBox(c.caption, parent);
     if (c.kind == QLatin1String("radio")) {
-        auto* radio = new QRadioButton(c.caption, parent);
+        auto* radio = new TemplateRadioButton(c.caption, parent);
         if (c.hasStyle("notabstop"))
             radio->setFocusPolicy(Qt::ClickFocus);
         return radio;
