@@ -1,6 +1,7 @@
 #include "app/VesperApp.h"
 
 #include "app/CommandLineChoices.h"
+#include "app/MinimisedStart.h"
 #include "app/QtTranslations.h"
 #include "firing/ScheduleArming.h"
 #include "app/SessionEnd.h"
@@ -14,6 +15,7 @@
 #include "platform/ExecutablePath.h"
 #include "platform/TerminationSignal.h"
 #include "platform/UserFolders.h"
+#include "platform/WindowFrames.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -82,6 +84,7 @@ int Report(const SingleInstance::Answer& answer)
 
 void ShowWindow(CVesperDlg& window)
 {
+    MinimisedStart::Stop(window);
     // As the icon's Show window command does.
     window.Icon().OnCommand(NotificationIcon::ShowWindowCommand);
 }
@@ -94,7 +97,7 @@ void HideWindow(CVesperDlg& window)
     } else {
         // Without a notification area a hidden window could be found only
         // from the command line; the taskbar keeps it in sight.
-        window.showMinimized();
+        MinimisedStart::Minimise(window, {&platform::windowManagerRunning, &platform::windowManaged});
     }
 }
 

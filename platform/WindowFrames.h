@@ -9,4 +9,23 @@ namespace platform {
 // draws a title bar of its own.
 bool windowFramesProvided();
 
+// Whether a window manager runs that can keep a minimised window out of
+// sight (in its taskbar): under X11 one that has announced itself; a window
+// mapped without one is simply on the screen. Elsewhere there always is.
+// And whether it has taken the window (its native id) into its care;
+// one mapped in the moment a window manager comes up may be passed over.
+#ifdef _WIN32
+inline bool windowManagerRunning()
+{
+    return true;
+}
+inline bool windowManaged(unsigned long long)
+{
+    return true;
+}
+#else
+bool windowManagerRunning();
+bool windowManaged(unsigned long long nativeWindow);
+#endif
+
 }  // namespace platform

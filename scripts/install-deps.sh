@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev
   libgtest-dev
   fonts-wqy-microhei locales
-  xvfb xauth
+  xvfb xauth x11-utils openbox
   dbus python3-dbusmock
   libbenchmark-dev xdotool
   g++-mingw-w64-x86-64

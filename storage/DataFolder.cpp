@@ -153,8 +153,7 @@ std::pair<std::string, std::string> Unavailable(const Choice& choice)
 
 std::string Describe(const Choice& choice)
 {
-    if (choice.folder.empty())
-    {
+    if (choice.folder.empty()) {
         const auto [chinese, english] = Unavailable(choice);
         return "数据文件夹 / data folder: 无，" + chinese + " / none, " + english + "\n";
     }

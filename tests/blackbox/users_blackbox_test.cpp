@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,14 @@ public:
     ThrowawayUser(const QString& name, const QString& home) : name_(name)
     {
         Quietly(QStringLiteral("/usr/sbin/userdel"), {name});  // one left by a killed run
-        const int made = Quietly(QStringLiteral("/usr/sbin/useradd"),
-                                           {"--no-create-home", "--home-dir", home, "--shell", "/usr/sbin/nologin",
-                                            "--user-group", name});
+        // Another test making its users holds the password file a moment.
+        int made = -1;
+        for (int attempt = 0; attempt < 50 && made != 0; ++attempt) {
+            if (attempt > 0)
+                QThread::msleep(100);
+            made = Quietly(QStringLiteral("/usr/sbin/useradd"), {"--no-create-home", "--home-dir", home, "--shell",
+                                                                  "/usr/sbin/nologin", "--user-group", name});
+        }
         const passwd* entry = made == 0 ? getpwnam(name.toLocal8Bit().constData()) : nullptr;
         if (entry) {
             uid_ = entry->pw_uid;
@@ -46,8 +52,13 @@ public:
     }
     ~ThrowawayUser()
     {
-        if (uid_)
-            Quietly(QStringLiteral("/usr/sbin/userdel"), {name_});
+        for (int attempt = 0; uid_ && attempt < 50; ++attempt) {
+            // 1 and 10: the password or group file is busy just now.
+            const int status = Quietly(QStringLiteral("/usr/sbin/userdel"), {name_});
+            if (status != 1 && status != 10)
+                break;
+            QThread::msleep(100);
+        }
     }
     ThrowawayUser(const ThrowawayUser&) = delete;
     ThrowawayUser& operator=(const ThrowawayUser&) = delete;

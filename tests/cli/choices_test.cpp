@@ -6,10 +6,7 @@
 #include "firing/TriggerTexts.h"
 #include "storage/CppSQLite3.h"
 
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/resource.h>
-#endif
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -235,17 +232,14 @@ TEST_F(ChoicesTest, WhatCouldNotBeStoredIsNeverAnsweredAsDone)
     withSettings("[Global]\nTrigger=Time\nisCountdown=0\nCurrentAction=0\nCurrentActionId=1\n; "
                  + QByteArray(8000, 'x') + "\n");
     open();
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    // The action last: unchanged, so its write is the one that "works".
-    const CommandLineChoices::Answer changed = request({"--countdown", "0:10", "--action", "poweroff"});
-    const CommandLineChoices::Answer started = request({"--at", "23:00", "--start"});
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, oldHandler);
+    CommandLineChoices::Answer changed, started;
+    {
+        const testing_support::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.ok());
+        // The action last: unchanged, so its write is the one that "works".
+        changed = request({"--countdown", "0:10", "--action", "poweroff"});
+        started = request({"--at", "23:00", "--start"});
+    }
 
     EXPECT_EQ(changed.status, ExitFailed);
     EXPECT_TRUE(changed.error.contains("cannot store")) << changed.error.toStdString();

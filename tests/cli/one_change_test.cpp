@@ -6,10 +6,7 @@
 #include "firing/ChangeRule.h"
 #include "firing/StatusTexts.h"
 
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/resource.h>
-#endif
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -205,17 +202,14 @@ TEST_F(OneChangeTest, ARequestThatCannotBeStoredChangesNothingAndWritesOnce)
     const std::int64_t moment = momentMs();
     const QByteArray before = folder_.read("config.ini");
 
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const unsigned failures = app_.Settings.WriteFailures();
-    const CommandLineChoices::Answer answer = request({"--countdown", "0:05:00", "--action", "restart", "--force"});
+    CommandLineChoices::Answer answer;
+    {
+        const testing_support::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.ok());
+        answer = request({"--countdown", "0:05:00", "--action", "restart", "--force"});
+    }
     const unsigned writes = app_.Settings.WriteFailures() - failures;
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(answer.status, ExitFailed);
     EXPECT_TRUE(answer.error.contains("cannot store")) << answer.error.toStdString();
