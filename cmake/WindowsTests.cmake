@@ -38,20 +38,22 @@ endfunction()
 # - the tab caption is centred by the font's metrics, and the placement
 #   case needs a window narrower than its 800-pixel test screen: Wine's
 #   offscreen fonts make both other sizes;
-# - two page cases click and type where Wine's offscreen widgets place
-#   things elsewhere, and the locale cases need POSIX locales;
+# - the date picker takes no keyboard focus in Wine's offscreen window, so
+#   the arrow key reaches no field of it; the monthly locale cases need
+#   POSIX locales and fontconfig's stand-in for Tahoma;
 # - the desktop launchers (".desktop" files, /usr/share/applications) are
 #   the Linux side of the program picker; Windows picks an ".exe" in the
 #   system's own file dialog, so the columns fitted to Qt's are Linux's;
 # - the locked monthly database is held by Debian's python3, which a Windows
 #   program cannot start, and the exit-handler case counts on death tests
 #   that fork, where Windows starts the test program anew;
-# - QFile::link makes a shortcut on Windows, not a link, and the hand-over
-#   inside one test process gets no answer under Wine (between two
-#   processes it does: the black-box tests).
+# - QFile::link makes a shortcut on Windows, not a link; and a hand-over
+#   between two threads of one test process never reaches the listening
+#   side under Wine: its request is not read at all (between two processes
+#   it is: the black-box tests).
 set(VESPER_WINE_SKIPPED_tabs_tests "TabControl.ImagesStandBeforeTheCaptionAndATabWithoutOneCentresItsCaption")
 set(VESPER_WINE_SKIPPED_pages_tests
-  "YearlyPageTest.ADateChangedWithTheKeyboardOrTheWheelIsStoredAtOnce:WeeklyPageTest.AClickWritesOnlyTheClickedDay:Locales/MonthlyPageLocaleTest.*")
+  "YearlyPageTest.ADateChangedWithTheKeyboardOrTheWheelIsStoredAtOnce:Locales/MonthlyPageLocaleTest.*")
 set(VESPER_WINE_SKIPPED_cli_tests
   "SingleInstanceTest.TheNameFollowsTheFolderNotThePathTakenToIt:SingleInstanceTest.OneFolderHasOneInstanceWhateverTheEnvironment")
 set(VESPER_WINE_SKIPPED_app_tests
