@@ -41,7 +41,10 @@ cp "$folder/config.ini" "$work/run/config.ini.shipped"
 cp "$folder/d.db3" "$work/run/d.db3.shipped"
 
 export WINEPREFIX="$work/run/prefix"
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer, and no menu builder: the installer's Start-menu
+# entry would otherwise land as a launcher in this machine's own
+# ~/.local/share/applications, where the Linux tests' program picker finds it.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEDEBUG=-all
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
