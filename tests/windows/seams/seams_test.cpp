@@ -275,10 +275,11 @@ bool SendOverLoopback(std::size_t count)
     return sent;
 }
 
+// The core tests (activity_sources_test) see the counters answer; here they
+// count what really passed.
 TEST(WindowsCounters, TrafficOverLoopbackIsCountedOnItAndAnUnknownInterfaceIsNothing)
 {
     platform::NetworkTraffic& traffic = platform::systemNetworkTraffic();
-    EXPECT_TRUE(traffic.bytes("").has_value()) << "every interface but loopback";
     EXPECT_FALSE(traffic.bytes("没有这个网卡").has_value());
 
     const std::string loopback = LoopbackName();
