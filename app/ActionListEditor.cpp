@@ -131,7 +131,7 @@ bool IsListedProgramFile(const QFileInfo& file)
 
 bool IsBuiltInAction(long long id)
 {
-    return id >= ActionPowerOff && id <= LastIdleAction;
+    return IsBuiltInActionId(id);
 }
 
 std::optional<QStringList> ExpandDesktopExec(const QString& exec, const QString& name, const QString& icon,

@@ -4,7 +4,9 @@
 
 #include "app/VesperCore.h"
 #include "firing/FiringTexts.h"
+#include "firing/Presets.h"
 #include "firing/StatusTexts.h"
+#include "firing/TriggerSet.h"
 #include "firing/TriggerTexts.h"
 #include "platform/Clock.h"
 #include "storage/CppSQLite3.h"
@@ -90,6 +92,10 @@ static TimerModel::Request RequestOf(const CommandLineOptions& options, long lon
         change.playbackIdleMinutes = options.idleMinutes;
         change.trigger = TimerChoices::Trigger::AfterPlayback;
         break;
+    case CommandLineOptions::Mode::AfterUpdates:
+        change.updatesIdleMinutes = options.idleMinutes;
+        change.trigger = TimerChoices::Trigger::AfterUpdates;
+        break;
     case CommandLineOptions::Mode::Countdown:
         // A time given means the time decides, not a trigger chosen before.
         change.trigger = TimerChoices::Trigger::Time;
@@ -106,6 +112,8 @@ static TimerModel::Request RequestOf(const CommandLineOptions& options, long lon
         change.action = std::make_pair(actionId, actionPosition);
     if (options.force)
         change.force = *options.force;
+    if (options.message)
+        change.message = *options.message;
     switch (options.loop) {
     case CommandLineOptions::Loop::Keep:
         request.loop = TimerModel::Request::Loop::Keep;
@@ -120,10 +128,105 @@ static TimerModel::Request RequestOf(const CommandLineOptions& options, long lon
     return request;
 }
 
+namespace {
+
+// The names of the readable presets, for a terminal line.
+QString KnownPresets(const PresetStore::Listing& listing)
+{
+    QStringList names;
+    for (const Preset& preset : listing.presets)
+        names << preset.name;
+    return names.join(QStringLiteral(", "));
+}
+
+Answer ApplyNamedPreset(VesperCore& core, const CommandLineOptions& options)
+{
+    const PresetStore store(core.Actions().Path());
+    const PresetStore::Listing listing = store.ReadAll();
+    if (!listing.ok())
+        return {ExitFailed, Both(QStringLiteral("无法读取常用设置"), QStringLiteral("cannot read the presets"))
+                                + QStringLiteral(": ") + listing.error.simplified()};
+    const Preset* found = nullptr;
+    for (const Preset& preset : listing.presets)
+        if (preset.name == options.preset)
+            found = &preset;
+    if (!found) {
+        const QString known = KnownPresets(listing);
+        if (listing.damaged.contains(options.preset))
+            return {ExitFailed, Both(QStringLiteral("常用设置“%1”已损坏，无法使用").arg(options.preset),
+                                     QStringLiteral("the preset \"%1\" is damaged and cannot be used").arg(options.preset))};
+        return {ExitFailed,
+                known.isEmpty()
+                    ? Both(QStringLiteral("没有名为“%1”的常用设置，还没有保存任何常用设置").arg(options.preset),
+                           QStringLiteral("no preset is named \"%1\"; none has been saved").arg(options.preset))
+                    : Both(QStringLiteral("没有名为“%1”的常用设置；已有：%2").arg(options.preset, known),
+                           QStringLiteral("no preset is named \"%1\"; known: %2").arg(options.preset, known))};
+    }
+    bool untouched = true;
+    const QString why = ApplyPreset(core.Timer(), core.Actions(), *found,
+                                    options.loop == CommandLineOptions::Loop::Start, &untouched);
+    if (!why.isEmpty())
+        return {ExitFailed, ForTerminal(why, QStringLiteral("无法应用常用设置“%1”").arg(found->name),
+                                        QStringLiteral("cannot apply the preset \"%1\"").arg(found->name))};
+    return {};
+}
+
+void ShowOrHide(const CommandLineOptions& options, const WindowFace& window, bool handedOver)
+{
+    switch (options.window) {
+    case CommandLineOptions::Window::Hide:
+        if (window.hide)
+            window.hide();
+        break;
+    case CommandLineOptions::Window::Show:
+        if (window.show)
+            window.show();
+        break;
+    case CommandLineOptions::Window::Keep:
+        if (handedOver && window.show)
+            window.show();
+        break;
+    }
+}
+
+}  // namespace
+
+bool ListPresets(const std::string& databasePath, QString& output, QString& problems)
+{
+    const PresetStore::Listing listing = PresetStore(databasePath).ReadAll();
+    if (!listing.ok()) {
+        problems = Both(QStringLiteral("无法读取常用设置"), QStringLiteral("cannot read the presets")) + QStringLiteral(": ")
+            + listing.error.simplified();
+        return false;
+    }
+    std::vector<ActionRow> rows;
+    QString error;
+    ActionList(databasePath).ReadAll(rows, error);
+    for (const Preset& preset : listing.presets) {
+        QString action;
+        for (const ActionRow& row : rows)
+            if (preset.change.action && row.id == preset.change.action->first)
+                action = row.name;
+        output += CommandLine::Escaped(preset.name) + QStringLiteral(": ")
+            + CommandLine::Escaped(PresetStore::Describe(preset.change, action)) + QLatin1Char('\n');
+    }
+    for (const QString& name : listing.damaged)
+        problems += CommandLine::Line(Both(QStringLiteral("常用设置“%1”已损坏，已跳过").arg(name),
+                                           QStringLiteral("the preset \"%1\" is damaged and was skipped").arg(name)))
+            + QLatin1Char('\n');
+    return true;
+}
+
 Answer Apply(VesperCore& core, const CommandLineOptions& options, const WindowFace& window, bool handedOver)
 {
     TimerChoices& choices = core.Choices();
     TimerModel& timer = core.Timer();
+    if (!options.preset.isEmpty()) {
+        const Answer applied = ApplyNamedPreset(core, options);
+        if (applied.status == ExitOk)
+            ShowOrHide(options, window, handedOver);
+        return applied;
+    }
     long long actionId = -1;
     int actionPosition = -1;
     if (!options.action.isEmpty()) {
@@ -140,8 +243,19 @@ Answer Apply(VesperCore& core, const CommandLineOptions& options, const WindowFa
 
     // The whole request is checked, stored in one write and armed once; a
     // refusal leaves the timer, the file and the window as they were.
+    const TimerModel::Request request = RequestOf(options, actionId, actionPosition);
+    if (!options.savePreset.isEmpty()) {
+        // A preset of a trigger that could not be armed would refuse every
+        // time it is used: it is not kept, and neither is the rest.
+        const TimerChoices after = choices.With(request.change);
+        if (TriggerSet::IsTriggerKind(after.Effective())) {
+            if (const QString refusal = timer.Unavailable(after); !refusal.isEmpty())
+                return {ExitFailed, ForTerminal(refusal, QStringLiteral("无法保存常用设置"),
+                                                QStringLiteral("cannot save the preset"))};
+        }
+    }
     const unsigned failuresBefore = choices.Settings().WriteFailures();
-    const TimerModel::Outcome outcome = timer.Commit(RequestOf(options, actionId, actionPosition));
+    const TimerModel::Outcome outcome = timer.Commit(request);
     if (!outcome.done) {
         if (outcome.untouched && choices.Settings().WriteFailures() != failuresBefore)
             return {ExitFailed, Both(QStringLiteral("无法保存设置"), QStringLiteral("cannot store the settings"))
@@ -155,21 +269,14 @@ Answer Apply(VesperCore& core, const CommandLineOptions& options, const WindowFa
                                  QStringLiteral("the timer runs, but the settings cannot be stored: it will not be "
                                                 "armed again at the next login"))
                                 + QStringLiteral(": ") + QString::fromStdString(choices.Settings().LastWriteFailure())};
-
-    switch (options.window) {
-    case CommandLineOptions::Window::Hide:
-        if (window.hide)
-            window.hide();
-        break;
-    case CommandLineOptions::Window::Show:
-        if (window.show)
-            window.show();
-        break;
-    case CommandLineOptions::Window::Keep:
-        if (handedOver && window.show)
-            window.show();
-        break;
+    if (!options.savePreset.isEmpty()) {
+        QString error;
+        if (!PresetStore(core.Actions().Path()).Save(options.savePreset, choices, error))
+            return {ExitFailed, Both(QStringLiteral("无法保存常用设置“%1”").arg(options.savePreset),
+                                     QStringLiteral("cannot save the preset \"%1\"").arg(options.savePreset))
+                                    + QStringLiteral(": ") + error.simplified()};
     }
+    ShowOrHide(options, window, handedOver);
     return {};
 }
 
@@ -190,6 +297,13 @@ Answer HandleRequest(VesperCore& core, const QStringList& arguments, const Windo
         return {};
     case CommandLineOptions::Request::Run:
         return Apply(core, parsed.options, window, /*handedOver=*/true);
+    case CommandLineOptions::Request::Presets: {
+        QString output;
+        QString problems;
+        if (!ListPresets(core.Actions().Path(), output, problems))
+            return {ExitFailed, problems};
+        return {ExitOk, QString(), output};
+    }
     case CommandLineOptions::Request::RunAtLogin:
     case CommandLineOptions::Request::Help:
     case CommandLineOptions::Request::Version:

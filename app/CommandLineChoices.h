@@ -48,6 +48,11 @@ Answer Apply(VesperCore& core, const CommandLineOptions& options, const WindowFa
 // refused before anything is changed.
 Answer HandleRequest(VesperCore& core, const QStringList& arguments, const WindowFace& window);
 
+// What --presets prints: one line for each preset, "NAME: what it does",
+// in `output`; a line for each damaged one in `problems`. False when the
+// presets cannot be read at all, with the reason in `problems`.
+bool ListPresets(const std::string& databasePath, QString& output, QString& problems);
+
 // What --status prints: one line on the timer's state, its action and,
 // where one is known, the coming moment with its date.
 QString StatusLine(VesperCore& core);

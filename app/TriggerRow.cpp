@@ -25,7 +25,8 @@ TriggerRow::TriggerRow(TimerChoices& choices, Controls controls, platform::Proce
       window_(window)
 {
     controls_.kind->addItems(
-        {tr("按时间"), tr("程序结束后"), tr("无操作后"), tr("网络空闲后"), tr("CPU 空闲后"), tr("播放结束后")});
+        {tr("按时间"), tr("程序结束后"), tr("无操作后"), tr("网络空闲后"), tr("CPU 空闲后"), tr("播放结束后"),
+         tr("软件更新结束后")});
     controls_.kind->setToolTip(tr("按上面的时间或倒计时执行，或在一个程序结束后、无操作一段时间后、"
                                   "网络或 CPU 空闲一段时间后、媒体播放结束一段时间后执行"));
 #ifdef _WIN32
@@ -71,6 +72,9 @@ TriggerRow::TriggerRow(TimerChoices& choices, Controls controls, platform::Proce
         case TimerChoices::Trigger::AfterPlayback:
             choices_.SetPlaybackIdleMinutes(minutes);
             break;
+        case TimerChoices::Trigger::AfterUpdates:
+            choices_.SetUpdatesIdleMinutes(minutes);
+            break;
         default:
             choices_.SetIdleMinutes(minutes);
             break;
@@ -88,7 +92,8 @@ TriggerRow::TriggerRow(TimerChoices& choices, Controls controls, platform::Proce
     choices_.Listen([this](TimerChoices::Field field) {
         if (field == TimerChoices::Field::Trigger || field == TimerChoices::Field::Program
             || field == TimerChoices::Field::IdleMinutes || field == TimerChoices::Field::NetworkIdle
-            || field == TimerChoices::Field::CpuIdle || field == TimerChoices::Field::PlaybackIdle)
+            || field == TimerChoices::Field::CpuIdle || field == TimerChoices::Field::PlaybackIdle
+            || field == TimerChoices::Field::UpdatesIdle)
             Show();
     });
 }
@@ -114,6 +119,9 @@ void TriggerRow::Show()
         break;
     case TimerChoices::Trigger::AfterPlayback:
         controls_.minutes->setValue(choices_.PlaybackIdleMinutes());
+        break;
+    case TimerChoices::Trigger::AfterUpdates:
+        controls_.minutes->setValue(choices_.UpdatesIdleMinutes());
         break;
     default:
         controls_.minutes->setValue(choices_.IdleMinutes());

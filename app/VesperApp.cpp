@@ -3,6 +3,7 @@
 #include "app/CommandLineChoices.h"
 #include "app/MinimisedStart.h"
 #include "app/QtTranslations.h"
+#include "app/ReminderWindow.h"
 #include "firing/ScheduleArming.h"
 #include "app/SessionEnd.h"
 #include "cli/SingleInstance.h"
@@ -209,6 +210,18 @@ int CVesperApp::Main(int& argc, char** argv)
     platform::outliveTerminal();
     if (!UseChosenFolder())
         return ExitFailed;
+    if (parsed.options.request == CommandLineOptions::Request::Presets) {
+        // Read from the folder's own file: no running Vesper is needed, and
+        // none is started.
+        QString output;
+        QString problems;
+        const bool listed = CommandLineChoices::ListPresets(DatabasePath(), output, problems);
+        CommandLine::Print(stdout, output);
+        if (!listed)
+            return Report({ExitFailed, problems});
+        CommandLine::Print(stderr, problems);
+        return ExitOk;
+    }
     const QString folder = QString::fromStdString(Folder);
     SingleInstance instance(SingleInstance::ServerNameFor(folder), folder);
     SingleInstance::Answer answer;
@@ -271,6 +284,7 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
     const VesperServices chosen = services ? *services : VesperServices::system();
     VesperCore core(*this, chosen.ForTimer());
     CVesperDlg dialog(core, chosen);
+    ReminderWindow reminders(core.Timer(), chosen.notifications);
     const CommandLineChoices::WindowFace face = WindowFaceOf(dialog);
     if (instance) {
         instance->SetHandler([&core, face](const QStringList& arguments) {

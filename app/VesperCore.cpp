@@ -12,6 +12,8 @@ VesperCore::VesperCore(AppContext& app, TimerModel::Services services)
     choices_.Read();
     std::vector<ActionRow> rows;
     QString error;
+    // A file that cannot take them is told where the list is read.
+    actions_.AddMissingBuiltIns(error);
     actions_.ReadAll(rows, error);
     choices_.ResolveAction(rows);
     // The schedule pages grey themselves by this choice.

@@ -7,6 +7,7 @@
 #include "app/CoveredPicker.h"
 #include "app/SettingsProblems.h"
 #include "app/LoginStart.h"
+#include "app/PresetMenu.h"
 #include "app/LoopPace.h"
 #include "app/SessionEnd.h"
 #include "app/TitleBar.h"
@@ -184,6 +185,8 @@ void CVesperDlg::Build()
         activateWindow();
     });
     tray_ = new TrayBinding(icon_, Timer(), this);
+    presets_ = new PresetMenu(core_, *this, [this](const QString& text) { ShowNotice(text); }, this);
+    presets_->Attach(ControlAs<QPushButton>(IDC_PRESETS), icon_.PopupMenu());
     // Exit ends the program as the quit message does: every event loop
     // returns, whether the window is hidden in the notification area or a
     // dialog of ours is open on top of it.
@@ -362,6 +365,7 @@ void CVesperDlg::BindChoices()
         case TimerChoices::Field::NetworkIdle:
         case TimerChoices::Field::CpuIdle:
         case TimerChoices::Field::PlaybackIdle:
+        case TimerChoices::Field::UpdatesIdle:
             break;
         }
         RenderStatus();

@@ -34,6 +34,7 @@ struct AppContext;
 class LoginStart;
 class LoopPace;
 class TriggerRow;
+class PresetMenu;
 class TrayBinding;
 
 // Control ids of the main window's template.
@@ -56,6 +57,7 @@ enum MainWindowControl {
     IDC_TRIGGER_MINUTES = 1064,
     IDC_TRIGGER_THRESHOLD = 1065,
     IDC_START_PREVIEW = 1066,
+    IDC_PRESETS = 1067,
 };
 
 // The program's one window: the schedule tabs, the two times, the mode and
@@ -194,6 +196,7 @@ private:
     LoopPace* loopPace_ = nullptr;
     TriggerRow* triggerRow_ = nullptr;
     TrayBinding* tray_ = nullptr;
+    PresetMenu* presets_ = nullptr;
     QLabel* preview_ = nullptr;
     TimerStatus shownStatus_;
     // A countdown's end and the next moment's day move with the clock:

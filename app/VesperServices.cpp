@@ -6,7 +6,9 @@
 #include "platform/IdleMonitor.h"
 #include "platform/MediaPlayback.h"
 #include "platform/NetworkTraffic.h"
+#include "platform/PackageActivity.h"
 #include "platform/PowerActions.h"
+#include "platform/PowerInhibitors.h"
 #include "platform/ProcessList.h"
 #include "platform/ProcessorUsage.h"
 #include "platform/ProcessWatcher.h"
@@ -26,6 +28,7 @@ VesperServices VesperServices::system()
     services.processWatcher = &platform::systemProcessWatcher();
     services.processList = &platform::systemProcessList();
     services.idleMonitor = &platform::systemIdleMonitor();
+    services.inhibitors = &platform::systemPowerInhibitors();
     services.actionsInBackground = true;
     return services;
 }
@@ -42,6 +45,8 @@ TimerModel::Services VesperServices::ForTimer() const
     services.network = &platform::systemNetworkTraffic();
     services.processor = &platform::systemProcessorUsage();
     services.playback = &platform::systemMediaPlayback();
+    services.updates = &platform::systemPackageActivity();
+    services.inhibitors = inhibitors;
     services.actionsInBackground = actionsInBackground;
     return services;
 }

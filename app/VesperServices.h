@@ -9,6 +9,7 @@ class IdleMonitor;
 class ProcessList;
 class ProcessWatcher;
 class PowerActions;
+class PowerInhibitors;
 class ProgramLauncher;
 class SleepMonitor;
 class UrlOpener;
@@ -29,6 +30,8 @@ struct VesperServices {
     platform::ProcessWatcher* processWatcher = nullptr;
     platform::ProcessList* processList = nullptr;
     platform::IdleMonitor* idleMonitor = nullptr;
+    // May be null: no program is asked whether it holds a power action back.
+    platform::PowerInhibitors* inhibitors = nullptr;
     // The real power actions wait on logind and polkit, so they run away
     // from the window; fakes answer at once.
     bool actionsInBackground = false;

@@ -48,6 +48,7 @@ public:
     platform::ActionResult logOff(bool) override { return platform::ActionResult::success(); }
     platform::ActionResult hibernate() override { return platform::ActionResult::success(); }
     platform::ActionResult suspend() override { return platform::ActionResult::success(); }
+    platform::ActionResult lockScreen() override { return platform::ActionResult::success(); }
 };
 
 class NoLauncher final : public platform::ProgramLauncher {

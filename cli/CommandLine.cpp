@@ -18,8 +18,8 @@ namespace CommandLine {
 
 namespace {
 
-// The words for the built-in actions, ids 1 to 6 in this order.
-const char* const ActionWords[] = {"poweroff", "restart", "logoff", "hibernate", "suspend", "none"};
+// The words for the built-in actions, ids 1 to 8 in this order.
+const char* const ActionWords[] = {"poweroff", "restart", "logoff", "hibernate", "suspend", "none", "lock", "remind"};
 
 // A value the user (or another process) wrote, fit to be echoed on one
 // line: control characters could break the line or drive the terminal, so
@@ -55,6 +55,22 @@ std::optional<QTime> ParseFields(const QString& text, const QRegularExpression& 
 }
 
 }  // namespace
+
+QString TextRefusal(const QString& field, const QString& text, int maxLength)
+{
+    if (text.trimmed().isEmpty())
+        return Both(QStringLiteral("%1 不能为空").arg(field), QStringLiteral("%1 cannot be empty").arg(field));
+    if (text.size() > maxLength)
+        return Both(QStringLiteral("%1 太长：%2 个字符，最多 %3 个").arg(field).arg(text.size()).arg(maxLength),
+                    QStringLiteral("%1 is too long: %2 characters, at most %3").arg(field).arg(text.size()).arg(maxLength));
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return Both(QStringLiteral("%1 不能含有换行或控制字符：“%2”").arg(field, Shown(text)),
+                        QStringLiteral("%1 cannot hold a line break or a control character: \"%2\"")
+                            .arg(field, Shown(text)));
+    }
+    return {};
+}
 
 QString Both(const QString& chinese, const QString& english)
 {
@@ -162,7 +178,12 @@ Parsed Parse(const QStringList& arguments)
     const QCommandLineOption afterNetworkIdle(QStringLiteral("after-network-idle"), QString(), QStringLiteral("MINUTES"));
     const QCommandLineOption afterCpuIdle(QStringLiteral("after-cpu-idle"), QString(), QStringLiteral("MINUTES"));
     const QCommandLineOption afterPlayback(QStringLiteral("after-playback"), QString(), QStringLiteral("MINUTES"));
+    const QCommandLineOption afterUpdates(QStringLiteral("after-updates"), QString(), QStringLiteral("MINUTES"));
     const QCommandLineOption action(QStringLiteral("action"), QString(), QStringLiteral("NAME|ID"));
+    const QCommandLineOption message(QStringLiteral("message"), QString(), QStringLiteral("TEXT"));
+    const QCommandLineOption preset(QStringLiteral("preset"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption savePreset(QStringLiteral("save-preset"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption presets(QStringLiteral("presets"));
     const QCommandLineOption force(QStringLiteral("force"));
     const QCommandLineOption noForce(QStringLiteral("no-force"));
     const QCommandLineOption start(QStringLiteral("start"));
@@ -174,7 +195,7 @@ Parsed Parse(const QStringList& arguments)
     const QCommandLineOption status(QStringLiteral("status"));
     const QCommandLineOption runAtLogin(QStringLiteral("run-at-login"), QString(), QStringLiteral("on|off"));
     const QCommandLineOption login(QStringLiteral("login"));
-    parser.addOptions({countdown, at, afterExit, afterIdle, afterNetworkIdle, afterCpuIdle, afterPlayback, action, force, noForce, start, stop, show, hide, help, version, status, runAtLogin,
+    parser.addOptions({countdown, at, afterExit, afterIdle, afterNetworkIdle, afterCpuIdle, afterPlayback, afterUpdates, action, message, preset, savePreset, presets, force, noForce, start, stop, show, hide, help, version, status, runAtLogin,
                        login});
 
     if (!parser.parse(QStringList{QStringLiteral("vesper")} + arguments)) {
@@ -213,7 +234,7 @@ Parsed Parse(const QStringList& arguments)
 
     // These three are whole requests of their own: mixed with choices for
     // the window, it would be unclear which was meant.
-    for (const QCommandLineOption* alone : {&status, &runAtLogin, &login}) {
+    for (const QCommandLineOption* alone : {&status, &runAtLogin, &login, &presets}) {
         if (parser.isSet(*alone) && given.size() > 1) {
             const QString a = QStringLiteral("--") + alone->names().constFirst();
             return Failure(Both(QStringLiteral("%1 不能与其他选项同时使用").arg(a),
@@ -228,6 +249,30 @@ Parsed Parse(const QStringList& arguments)
         options.request = CommandLineOptions::Request::Login;
         return parsed;
     }
+    if (parser.isSet(presets)) {
+        options.request = CommandLineOptions::Request::Presets;
+        return parsed;
+    }
+    if (parser.isSet(preset)) {
+        // The preset is the whole change: what else was meant would be
+        // anyone's guess.
+        for (const QString& name : given) {
+            if (name != QLatin1String("preset") && name != QLatin1String("start") && name != QLatin1String("show")
+                && name != QLatin1String("hide"))
+                return Failure(Both(QStringLiteral("--preset 只能与 --start、--show 或 --hide 同时使用，不能与 --%1").arg(name),
+                                    QStringLiteral("--preset goes only with --start, --show or --hide, not with --%1")
+                                        .arg(name)));
+        }
+        options.preset = parser.value(preset);
+        if (const QString refusal = TextRefusal(QStringLiteral("--preset"), options.preset, 500); !refusal.isEmpty())
+            return Failure(refusal);
+    }
+    if (parser.isSet(savePreset)) {
+        options.savePreset = parser.value(savePreset);
+        if (const QString refusal = TextRefusal(QStringLiteral("--save-preset"), options.savePreset, 500);
+            !refusal.isEmpty())
+            return Failure(refusal);
+    }
     if (parser.isSet(runAtLogin)) {
         const QString value = parser.value(runAtLogin);
         if (value != QLatin1String("on") && value != QLatin1String("off"))
@@ -240,7 +285,7 @@ Parsed Parse(const QStringList& arguments)
 
     // Each of these decides when the action comes: one at a time.
     const QCommandLineOption* const timing[] = {&countdown, &at, &afterExit, &afterIdle,
-                                                &afterNetworkIdle, &afterCpuIdle, &afterPlayback};
+                                                &afterNetworkIdle, &afterCpuIdle, &afterPlayback, &afterUpdates};
     std::vector<std::pair<const QCommandLineOption*, const QCommandLineOption*>> exclusive = {
         {&force, &noForce}, {&start, &stop}, {&show, &hide}};
     for (std::size_t i = 0; i < std::size(timing); ++i)
@@ -311,6 +356,7 @@ Parsed Parse(const QStringList& arguments)
         {&afterNetworkIdle, CommandLineOptions::Mode::AfterNetworkIdle, "网络空闲时间", "network quiet time"},
         {&afterCpuIdle, CommandLineOptions::Mode::AfterCpuIdle, "CPU 空闲时间", "processor quiet time"},
         {&afterPlayback, CommandLineOptions::Mode::AfterPlayback, "播放结束后的时间", "time after playback"},
+        {&afterUpdates, CommandLineOptions::Mode::AfterUpdates, "软件更新结束后的时间", "time after the updates"},
     };
     for (const auto& q : quiet) {
         if (!parser.isSet(*q.option))
@@ -332,6 +378,12 @@ Parsed Parse(const QStringList& arguments)
             return Failure(Both(QStringLiteral("--action 需要动作的名称或编号"),
                                 QStringLiteral("--action needs the name or id of an action")));
     }
+    if (parser.isSet(message)) {
+        const QString text = parser.value(message);
+        if (const QString refusal = TextRefusal(QStringLiteral("--message"), text, 500); !refusal.isEmpty())
+            return Failure(refusal);
+        options.message = text;
+    }
     if (parser.isSet(force) || parser.isSet(noForce))
         options.force = parser.isSet(force);
     if (parser.isSet(start))
@@ -349,7 +401,7 @@ std::optional<int> FindAction(const QString& text, const std::vector<ActionRow>&
 {
     int id = -1;
     bool isWord = false;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(ActionWords)); ++i) {
         if (text == QLatin1String(ActionWords[i])) {
             id = i + 1;
             isWord = true;
@@ -387,10 +439,12 @@ QString Usage()
     return QStringLiteral(
         "用法 / Usage:\n"
         "  vesper [--countdown H:MM:SS | --at HH:MM[:SS] | --after-exit PID|NAME | --after-idle MINUTES\n"
-        "          | --after-network-idle MINUTES | --after-cpu-idle MINUTES | --after-playback MINUTES]\n"
-        "         [--action NAME|ID] [--force | --no-force]\n"
-        "         [--start | --stop] [--show | --hide]\n"
-        "  vesper --status | --run-at-login on|off | --login\n"
+        "          | --after-network-idle MINUTES | --after-cpu-idle MINUTES | --after-playback MINUTES\n"
+        "          | --after-updates MINUTES]\n"
+        "         [--action NAME|ID] [--message TEXT] [--force | --no-force]\n"
+        "         [--start | --stop] [--show | --hide] [--save-preset NAME]\n"
+        "  vesper --preset NAME [--start] [--show | --hide]\n"
+        "  vesper --status | --presets | --run-at-login on|off | --login\n"
         "  vesper --help | --version\n"
         "\n"
         "  --countdown H:MM:SS  倒计时模式，时长为 H:MM:SS、MM:SS 或分钟数（如 45），最长 23:59:59\n"
@@ -415,11 +469,26 @@ QString Usage()
         "  --after-playback MINUTES  所有媒体播放器停止播放这么多分钟后执行\n"
         "                       after no media player has played for this many minutes\n"
 #endif
+        "  --after-updates MINUTES  没有软件包管理器在安装（dpkg、PackageKit；Windows Installer）这么多分钟后执行\n"
+        "                       after no package manager has been installing (dpkg, PackageKit; the\n"
+        "                       Windows Installer) for this many minutes\n"
         "  --action NAME|ID     动作列表中的一项：名称、d.db3 中的编号，或 poweroff、restart、logoff、\n"
-        "                       hibernate、suspend、none（编号 1 至 6）\n"
+        "                       hibernate、suspend、none、lock（锁定屏幕）、remind（提醒）（编号 1 至 8）\n"
         "                       an entry of the action list: its name, its id in d.db3, or poweroff,\n"
-        "                       restart, logoff, hibernate, suspend, none (ids 1 to 6)\n"
+        "                       restart, logoff, hibernate, suspend, none, lock (lock the screen),\n"
+        "                       remind (show a reminder) (ids 1 to 8)\n"
+        "  --message TEXT       “提醒”显示的文字，一行，最多 500 个字符，保存在 config.ini\n"
+        "                       what \"提醒\" (remind) shows: one line of at most 500 characters, kept\n"
+        "                       in config.ini\n"
         "  --force, --no-force  勾选或不勾选“强制关闭程序” / tick or untick \"强制关闭程序\"\n"
+        "  --save-preset NAME   把这次其他选项之后的设置（执行时机、时间、倒计时、标签页、动作、强制）\n"
+        "                       保存为常用设置 NAME\n"
+        "                       keep the choices as they are after the other options (mode or trigger,\n"
+        "                       time, countdown, schedule tab, action, force) as the preset NAME\n"
+        "  --preset NAME        一次应用常用设置 NAME（加 --start 即开始）；没有这个名字时退出状态为 1\n"
+        "                       apply the preset NAME as one change (with --start, start it); an\n"
+        "                       unknown name exits with status 1 and names the presets known\n"
+        "  --presets            列出常用设置 / list the presets\n"
         "  --start              按“开始” / press Start\n"
         "  --stop               按“暂停” / press Pause\n"
         "  --show               显示窗口 / show the window\n"

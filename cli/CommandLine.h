@@ -14,11 +14,22 @@ struct CommandLineOptions {
     // Run starts or reaches the window; Status asks the running one what
     // it does; RunAtLogin only changes the desktop's login entry; Login is
     // what that entry starts.
-    enum class Request { Run, Help, Version, Status, RunAtLogin, Login };
+    // Presets lists the saved presets.
+    enum class Request { Run, Help, Version, Status, RunAtLogin, Login, Presets };
     // AfterExit and AfterIdle wait for a program's end or a time without
     // input instead of the clock; the last three for a time of quiet on the
     // network, on the processor, among the media players.
-    enum class Mode { Keep, Countdown, Clock, AfterExit, AfterIdle, AfterNetworkIdle, AfterCpuIdle, AfterPlayback };
+    enum class Mode {
+        Keep,
+        Countdown,
+        Clock,
+        AfterExit,
+        AfterIdle,
+        AfterNetworkIdle,
+        AfterCpuIdle,
+        AfterPlayback,
+        AfterUpdates,
+    };
     enum class Loop { Keep, Start, Stop };
     enum class Window { Keep, Show, Hide };
 
@@ -35,6 +46,12 @@ struct CommandLineOptions {
     // current one.
     QString action;
     std::optional<bool> force;
+    // What the reminder says.
+    std::optional<QString> message;
+    // A saved preset to apply as the whole request, or the name to save
+    // the choices under once the request's own are made.
+    QString preset;
+    QString savePreset;
     Loop loop = Loop::Keep;
     Window window = Window::Keep;
     // For RunAtLogin: on or off.
@@ -78,9 +95,14 @@ struct ActionRow {
 };
 
 // The position in rows of the action that text names: one of the words
-// for ids 1 to 6, an id, or the exact name of a row. Without one, nullopt
+// for ids 1 to 8, an id, or the exact name of a row. Without one, nullopt
 // and a one-line reason in error.
 std::optional<int> FindAction(const QString& text, const std::vector<ActionRow>& rows, QString& error);
+
+// Why a text given for `field` (a reminder, a preset's name) cannot be
+// kept, in both languages: empty, longer than `maxLength`, or holding a
+// line break or another control character. Empty when it can.
+QString TextRefusal(const QString& field, const QString& text, int maxLength);
 
 // A message in both languages of the program, Chinese first.
 QString Both(const QString& chinese, const QString& english);

@@ -36,6 +36,47 @@ bool ActionList::ReadAll(std::vector<ActionRow>& rows, QString& error) const
     }
 }
 
+bool ActionList::AddMissingBuiltIns(QString& error) const
+{
+    // The texts are those of resources/d.sql, which new files are made from.
+    const struct {
+        const char* id;
+        const char* name;
+        const char* description;
+    } rows[] = {
+        {"7", "锁定屏幕", "锁定屏幕，程序继续运行"},
+        {"8", "提醒", "显示一段提醒文字，不做其他操作"},
+    };
+    try {
+        CppSQLite3DB database;
+        database.SetBusyTimeout(InteractiveBusyTimeoutMs);
+        database.Open(path_, /*mustExist=*/true);
+        // Once only: rows the user took out of the file by hand stay out.
+        CppSQLite3Query version = database.Query("pragma user_version");
+        if (!version.IsAtEnd() && version.IntOf("user_version", 0) >= 1)
+            return true;
+        version.Release();
+        database.Query("begin immediate");
+        try {
+            for (const auto& row : rows) {
+                if (!database.Query("select id from action where id = ?", {row.id}).IsAtEnd())
+                    continue;
+                database.Query("insert into action (id, aname, run, description) values (?, ?, '', ?)",
+                               {row.id, row.name, row.description});
+            }
+            database.Query("pragma user_version = 1");
+            database.Query("commit");
+        } catch (const CppSQLite3Exception&) {
+            database.Query("rollback");
+            throw;
+        }
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        error = QString::fromStdString(DescribeDatabaseProblem(path_, e));
+        return false;
+    }
+}
+
 ActionList::Lookup ActionList::Find(long long id, ActionRow& row, QString& error) const
 {
     try {

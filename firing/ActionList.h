@@ -27,6 +27,11 @@ public:
     // saying why (what was read before the failure stays in `rows`).
     bool ReadAll(std::vector<ActionRow>& rows, QString& error) const;
 
+    // Gives a file made by an earlier version the rows of the built-in
+    // actions that came since (lock, remind), at ids nothing else may use.
+    // A file that cannot be written keeps working without them.
+    bool AddMissingBuiltIns(QString& error) const;
+
     enum class Lookup { Found, Missing, Failed };
     // The row with this id; Failed with `error` saying why.
     Lookup Find(long long id, ActionRow& row, QString& error) const;

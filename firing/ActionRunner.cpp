@@ -33,7 +33,7 @@ ActionRunner::~ActionRunner()
 void ActionRunner::Run(const ActionRow& row, bool force)
 {
     const int id = static_cast<int>(row.id);
-    const bool power = id >= ActionPowerOff && id <= LastIdleAction;
+    const bool power = IsBuiltInActionId(id);
     if (!inBackground_ || !power) {
         // Starting a program returns at once; so do fakes.
         emit finished(row.name, PerformActionById(id, row.run, force, power_, launcher_));

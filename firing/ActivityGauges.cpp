@@ -1,5 +1,7 @@
 #include "firing/ActivityGauges.h"
 
+#include "platform/PackageActivity.h"
+
 #include "firing/TriggerTexts.h"
 #include "platform/MediaPlayback.h"
 #include "platform/NetworkTraffic.h"
@@ -88,4 +90,20 @@ std::optional<double> PlaybackGauge::Read(std::int64_t)
     if (!playing)
         return std::nullopt;
     return *playing ? 1.0 : 0.0;
+}
+
+QString UpdatesGauge::Unavailable()
+{
+    if (!activity_)
+        return NoUpdatesSourceText();
+    const std::string why = activity_->unavailable();
+    return why.empty() ? QString() : QString::fromStdString(why);
+}
+
+std::optional<double> UpdatesGauge::Read(std::int64_t)
+{
+    const std::optional<bool> installing = activity_ ? activity_->installing() : std::nullopt;
+    if (!installing)
+        return std::nullopt;
+    return *installing ? 1.0 : 0.0;
 }

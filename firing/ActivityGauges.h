@@ -9,6 +9,7 @@
 namespace platform {
 class MediaPlayback;
 class NetworkTraffic;
+class PackageActivity;
 class ProcessorUsage;
 }  // namespace platform
 
@@ -62,6 +63,17 @@ private:
     bool known_ = false;
     std::uint64_t bytes_ = 0;
     std::int64_t at_ = 0;
+};
+
+// 1 while a package manager installs, 0 while none does.
+class UpdatesGauge final : public ActivityGauge {
+public:
+    explicit UpdatesGauge(platform::PackageActivity* activity) : activity_(activity) {}
+    QString Unavailable() override;
+    std::optional<double> Read(std::int64_t nowMs) override;
+
+private:
+    platform::PackageActivity* activity_;
 };
 
 // 1 while a media player plays, 0 while none does.

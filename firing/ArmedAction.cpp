@@ -21,10 +21,11 @@ ArmedAction::ArmedAction(ActionList& actions, platform::PowerActions& power, pla
     connect(runner_, &ActionRunner::finished, this, &ArmedAction::OnFinished);
 }
 
-void ArmedAction::Take(long long id, bool force)
+void ArmedAction::Take(long long id, bool force, const QString& message)
 {
     id_ = id;
     force_ = force;
+    message_ = message;
     name_.clear();
     description_.clear();
     warns_ = false;
@@ -36,7 +37,7 @@ void ArmedAction::Take(long long id, bool force)
     case ActionList::Lookup::Found:
         name_ = row.name;
         description_ = row.description;
-        warns_ = !(row.id >= FirstIdleAction && row.id <= LastIdleAction);
+        warns_ = WarnsBeforeAction(row.id);
         break;
     case ActionList::Lookup::Missing:
         break;
@@ -69,6 +70,11 @@ void ArmedAction::CarryOut()
     QString error;
     switch (actions_.Find(id_, row, error)) {
     case ActionList::Lookup::Found:
+        // Nothing of the system's is asked: the text is for the user.
+        if (row.id == ActionRemind) {
+            emit reminder(message_);
+            break;
+        }
         runner_->Run(row, force_);
         break;
     case ActionList::Lookup::Missing:

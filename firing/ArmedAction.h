@@ -22,8 +22,9 @@ public:
     ArmedAction(ActionList& actions, platform::PowerActions& power, platform::ProgramLauncher& launcher,
                 bool inBackground, QObject* parent = nullptr);
 
-    // The row `id` (or none for -1), carried out with `force`.
-    void Take(long long id, bool force);
+    // The row `id` (or none for -1), carried out with `force`; `message`
+    // is what a reminder says.
+    void Take(long long id, bool force, const QString& message = QString());
     long long Id() const { return id_; }
     bool Force() const { return force_; }
     // Empty while the row is not known (none chosen, or not in the list).
@@ -43,6 +44,8 @@ public:
 signals:
     // Something the user must be told; nothing stops for it.
     void notice(const QString& text);
+    // The reminder's moment came: `text` is to be shown.
+    void reminder(const QString& text);
 
 private:
     void OnFinished(const QString& name, const platform::ActionResult& result);
@@ -52,6 +55,7 @@ private:
     long long id_ = -1;
     bool force_ = false;
     bool warns_ = false;
+    QString message_;
     QString name_;
     QString description_;
 };

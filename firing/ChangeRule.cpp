@@ -21,9 +21,11 @@ const ChangeRuleRow Rows[] = {
     {Field::NetworkIdle, Kind::AfterNetworkIdle, ChangeEffect::Replan},
     {Field::CpuIdle, Kind::AfterCpuIdle, ChangeEffect::Replan},
     {Field::PlaybackIdle, Kind::AfterPlayback, ChangeEffect::Replan},
+    {Field::UpdatesIdle, Kind::AfterUpdates, ChangeEffect::Replan},
     // What is done, not when.
     {Field::Action, std::nullopt, ChangeEffect::KeepDeadline},
     {Field::Force, std::nullopt, ChangeEffect::KeepDeadline},
+    {Field::Message, std::nullopt, ChangeEffect::KeepDeadline},
 };
 
 }  // namespace

@@ -14,10 +14,13 @@ platform::ActionResult PerformActionById(int id, const std::string& run, bool fo
         return power.hibernate();
     case ActionSuspend:
         return power.suspend();
+    case ActionLock:
+        return power.lockScreen();
+    case ActionNone:
+    case ActionRemind:
+        return platform::ActionResult::success();
     default:
         break;
     }
-    if (id >= FirstIdleAction && id <= LastIdleAction)
-        return platform::ActionResult::success();
     return launcher.start(run);
 }

@@ -14,10 +14,27 @@ enum ActionId : int {
     ActionLogOff = 3,
     ActionHibernate = 4,
     ActionSuspend = 5,
-    // 6 to 8 are kept by the installed database for rows that do nothing.
-    FirstIdleAction = 6,
-    LastIdleAction = 8,
+    // Only counts: how a user tries the timer out.
+    ActionNone = 6,
+    ActionLock = 7,
+    // Shows the user's text and does nothing else; the timer shows it, so
+    // carrying it out here is nothing at all.
+    ActionRemind = 8,
+    LastBuiltInAction = 8,
 };
+
+// Whether the row is one of the program's own rather than one the user added.
+inline bool IsBuiltInActionId(long long id)
+{
+    return id >= ActionPowerOff && id <= LastBuiltInAction;
+}
+
+// Whether the action is worth a warning first: trying the timer out is
+// not, and a reminder is itself the message.
+inline bool WarnsBeforeAction(long long id)
+{
+    return id != ActionNone && id != ActionRemind;
+}
 
 // Carries out the action of one row of table action: the built-in ids go to
 // the power actions, with force deciding whether programs may object; any

@@ -66,6 +66,7 @@ StartPreview PreviewStart(const TimerChoices& choices, const FiringPlan& plan, c
     case TimerChoices::Kind::AfterNetworkIdle:
     case TimerChoices::Kind::AfterCpuIdle:
     case TimerChoices::Kind::AfterPlayback:
+    case TimerChoices::Kind::AfterUpdates:
         break;
     }
     // A trigger's action put off before comes back as the countdown it had
@@ -112,6 +113,10 @@ StartPreview PreviewStart(const TimerChoices& choices, const FiringPlan& plan, c
         preview.outcome = StartPreview::Outcome::Awaits;
         preview.awaited = tr("播放结束 %1 分钟后").arg(choices.PlaybackIdleMinutes());
         return preview;
+    case TimerChoices::Kind::AfterUpdates:
+        preview.outcome = StartPreview::Outcome::Awaits;
+        preview.awaited = tr("软件更新结束 %1 分钟后").arg(choices.UpdatesIdleMinutes());
+        return preview;
     default:
         break;
     }
@@ -126,7 +131,24 @@ StartPreview PreviewStart(TimerModel& timer)
     return timer.Preview(status.action, status.postponed);
 }
 
+namespace {
+
+QString PromiseText(const StartPreview& preview, const platform::SystemTime& today);
+
+}  // namespace
+
 QString StartPreviewText(const StartPreview& preview, const platform::SystemTime& today)
+{
+    const QString text = PromiseText(preview, today);
+    // Start still arms it; the moment only waits for that program.
+    if (preview.heldBy.isEmpty() || preview.outcome == StartPreview::Outcome::WontStart)
+        return text;
+    return text + tr("，到时若仍有程序阻止，会等待%1").arg(preview.heldBy);
+}
+
+namespace {
+
+QString PromiseText(const StartPreview& preview, const platform::SystemTime& today)
 {
     const QString lead = tr("开始后：");
     const QString action = preview.action.isEmpty() ? tr("执行动作（尚未选择）") : preview.action;
@@ -150,3 +172,5 @@ QString StartPreviewText(const StartPreview& preview, const platform::SystemTime
     }
     return lead;
 }
+
+}  // namespace

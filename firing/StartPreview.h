@@ -30,6 +30,8 @@ struct StartPreview {
     bool postponed = false;  // Start brings back an action put off before
     QString awaited;         // "firefox 结束后", "无操作 30 分钟后"
     QString why;
+    // A program holding the action back just now: "“软件更新”结束（正在安装更新）".
+    QString heldBy;
 };
 
 // `action` is the name of the chosen action; `postponedOfKind` whether the

@@ -50,13 +50,35 @@ const char* TriggerKey(TimerChoices::Trigger trigger)
         return "AfterCpuIdle";
     case TimerChoices::Trigger::AfterPlayback:
         return "AfterPlayback";
+    case TimerChoices::Trigger::AfterUpdates:
+        return "AfterUpdates";
     case TimerChoices::Trigger::Time:
         break;
     }
     return "";
 }
 
-TimerChoices::TimerChoices(CIni& settings) : settings_(settings), warnSeconds_(WarningSchedule::DefaultLeadSeconds) {}
+TimerChoices::TimerChoices(CIni& settings)
+    : settings_(settings), warnSeconds_(WarningSchedule::DefaultLeadSeconds), message_(DefaultMessage())
+{
+}
+
+QString TimerChoices::DefaultMessage()
+{
+    return tr("时间到了。");
+}
+
+QString TimerChoices::MessageRefusal(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return tr("提醒文字不能为空。");
+    if (text.size() > MaxMessageLength)
+        return tr("提醒文字太长：%1 个字符，最多 %2 个。").arg(text.size()).arg(MaxMessageLength);
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return tr("提醒文字不能含有换行或控制字符。");
+    return {};
+}
 
 TimerChoices::Kind TimerChoices::Effective() const
 {
@@ -71,6 +93,8 @@ TimerChoices::Kind TimerChoices::Effective() const
         return Kind::AfterCpuIdle;
     case Trigger::AfterPlayback:
         return Kind::AfterPlayback;
+    case Trigger::AfterUpdates:
+        return Kind::AfterUpdates;
     case Trigger::Time:
         break;
     }
@@ -138,6 +162,8 @@ void TimerChoices::Read()
         trigger_ = Trigger::AfterCpuIdle;
     else if (kind == QLatin1String("AfterPlayback"))
         trigger_ = Trigger::AfterPlayback;
+    else if (kind == QLatin1String("AfterUpdates"))
+        trigger_ = Trigger::AfterUpdates;
     else if (!kind.isEmpty())
         problems_ << tr("无效的执行时机：Trigger=%1，已改为按时间执行。").arg(shownValue(kind));
 
@@ -166,6 +192,16 @@ void TimerChoices::Read()
                                 tr("CPU 空闲占用 (%)"));
     playbackIdleMinutes_ =
         ReadWhole("PlaybackIdleMinutes", DefaultQuietMinutes, MinIdleMinutes, MaxIdleMinutes, tr("播放结束分钟数"));
+
+    updatesIdleMinutes_ = ReadWhole("UpdatesIdleMinutes", DefaultQuietMinutes, MinIdleMinutes, MaxIdleMinutes,
+                                    tr("软件更新结束分钟数"));
+
+    const QString message = QString::fromStdString(settings_.ReadText(Section, "RemindText"));
+    message_ = DefaultMessage();
+    if (MessageRefusal(message).isEmpty())
+        message_ = message;
+    else if (!message.isEmpty())
+        problems_ << tr("无效的提醒文字：RemindText=%1，已改用“%2”。").arg(shownValue(message), message_);
 }
 
 int TimerChoices::ReadWhole(const char* key, int defaultValue, int low, int high, const QString& what)
@@ -235,6 +271,8 @@ TimerChoices::Fields TimerChoices::Change::Given() const
     note(networkIdleMinutes || networkIdleKBps || networkIdleInterface, Field::NetworkIdle);
     note(cpuIdleMinutes || cpuIdlePercent, Field::CpuIdle);
     note(playbackIdleMinutes.has_value(), Field::PlaybackIdle);
+    note(message.has_value(), Field::Message);
+    note(updatesIdleMinutes.has_value(), Field::UpdatesIdle);
     return given;
 }
 
@@ -297,6 +335,12 @@ TimerChoices::Fields TimerChoices::Assign(const Change& c)
     if (c.playbackIdleMinutes)
         set(playbackIdleMinutes_, std::clamp(*c.playbackIdleMinutes, MinIdleMinutes, MaxIdleMinutes),
             Field::PlaybackIdle);
+    // Checked by whoever asks for it; a text that slipped through is not kept.
+    if (c.updatesIdleMinutes)
+        set(updatesIdleMinutes_, std::clamp(*c.updatesIdleMinutes, MinIdleMinutes, MaxIdleMinutes),
+            Field::UpdatesIdle);
+    if (c.message && MessageRefusal(*c.message).isEmpty())
+        set(message_, *c.message, Field::Message);
     return changed;
 }
 
@@ -357,6 +401,10 @@ bool TimerChoices::Store(const Change& change, QString* why, bool keepUnstored)
         add("CpuIdlePercent", std::to_string(after.cpuIdlePercent_));
     if (change.playbackIdleMinutes)
         add("PlaybackIdleMinutes", std::to_string(after.playbackIdleMinutes_));
+    if (change.message)
+        add("RemindText", after.message_.toStdString());
+    if (change.updatesIdleMinutes)
+        add("UpdatesIdleMinutes", std::to_string(after.updatesIdleMinutes_));
 
     const bool stored = settings_.WriteTexts(Section, values);
     if (writeCheck_)
@@ -370,7 +418,8 @@ bool TimerChoices::Store(const Change& change, QString* why, bool keepUnstored)
     const Fields changed = Assign(change);
     for (const Field field : {Field::Countdown, Field::Trigger, Field::TimeOfDay, Field::CountdownLength, Field::Page,
                               Field::Action, Field::Force, Field::Program, Field::IdleMinutes, Field::NetworkIdle,
-                              Field::CpuIdle, Field::PlaybackIdle})
+                              Field::CpuIdle, Field::PlaybackIdle, Field::Message,
+                              Field::UpdatesIdle})
         if (changed.Has(field))
             Changed(field);
     return stored;
@@ -416,3 +465,5 @@ void TimerChoices::SetNetworkIdleInterface(const QString& name)
 void TimerChoices::SetCpuIdleMinutes(int minutes) { Edit(only_(&Change::cpuIdleMinutes, minutes)); }
 void TimerChoices::SetCpuIdlePercent(int percent) { Edit(only_(&Change::cpuIdlePercent, percent)); }
 void TimerChoices::SetPlaybackIdleMinutes(int minutes) { Edit(only_(&Change::playbackIdleMinutes, minutes)); }
+void TimerChoices::SetMessage(const QString& text) { Edit(only_(&Change::message, text)); }
+void TimerChoices::SetUpdatesIdleMinutes(int minutes) { Edit(only_(&Change::updatesIdleMinutes, minutes)); }

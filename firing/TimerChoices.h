@@ -21,8 +21,17 @@ public:
     // What decides the moment, as the 执行时机 list and the 倒计时 box
     // choose it together.
     // In the order of the 执行时机 list.
-    enum class Trigger { Time, AfterExit, AfterIdle, AfterNetworkIdle, AfterCpuIdle, AfterPlayback };
-    enum class Kind { Clock, Countdown, AfterExit, AfterIdle, AfterNetworkIdle, AfterCpuIdle, AfterPlayback };
+    enum class Trigger { Time, AfterExit, AfterIdle, AfterNetworkIdle, AfterCpuIdle, AfterPlayback, AfterUpdates };
+    enum class Kind {
+        Clock,
+        Countdown,
+        AfterExit,
+        AfterIdle,
+        AfterNetworkIdle,
+        AfterCpuIdle,
+        AfterPlayback,
+        AfterUpdates,
+    };
     enum class Field {
         Countdown,
         Trigger,
@@ -36,6 +45,8 @@ public:
         NetworkIdle,  // its minutes, rate or interface
         CpuIdle,      // its minutes or share
         PlaybackIdle,
+        Message,  // the reminder's text
+        UpdatesIdle,
     };
 
     struct Hms {
@@ -86,6 +97,8 @@ public:
         std::optional<int> cpuIdleMinutes;
         std::optional<int> cpuIdlePercent;
         std::optional<int> playbackIdleMinutes;
+        std::optional<QString> message;
+        std::optional<int> updatesIdleMinutes;
 
         // The fields this change gives a value, changed or not.
         Fields Given() const;
@@ -105,6 +118,7 @@ public:
     // In shares of one core: more than 100 lets several busy cores count as quiet.
     static constexpr int MaxCpuIdlePercent = 6400;
     static constexpr int MaxInterfaceLength = 256;
+    static constexpr int MaxMessageLength = 500;
 
     explicit TimerChoices(CIni& settings);
 
@@ -136,7 +150,14 @@ public:
     int CpuIdleMinutes() const { return cpuIdleMinutes_; }
     int CpuIdlePercent() const { return cpuIdlePercent_; }
     int PlaybackIdleMinutes() const { return playbackIdleMinutes_; }
+    int UpdatesIdleMinutes() const { return updatesIdleMinutes_; }
     int WarnSeconds() const { return warnSeconds_; }
+    // What the reminder says; never empty.
+    QString Message() const { return message_; }
+    static QString DefaultMessage();
+    // Why a reminder's text cannot be kept (empty, too long, a control
+    // character that would break the line it is kept on); empty when it can.
+    static QString MessageRefusal(const QString& text);
 
     // Stores every value of the change in one write, then tells the
     // listeners of each field whose value changed. False, with the reason,
@@ -164,6 +185,8 @@ public:
     void SetCpuIdleMinutes(int minutes);
     void SetCpuIdlePercent(int percent);
     void SetPlaybackIdleMinutes(int minutes);
+    void SetMessage(const QString& text);
+    void SetUpdatesIdleMinutes(int minutes);
 
     // The stored action among the rows of d.db3, in their order: by its id
     // where one was stored, else by the position CurrentAction holds, or
@@ -209,7 +232,9 @@ private:
     int cpuIdleMinutes_ = DefaultQuietMinutes;
     int cpuIdlePercent_ = DefaultCpuIdlePercent;
     int playbackIdleMinutes_ = DefaultQuietMinutes;
+    int updatesIdleMinutes_ = DefaultQuietMinutes;
     int warnSeconds_ = 0;
+    QString message_;
     QStringList problems_;
     std::vector<Listener> listeners_;
     std::function<void(const CIni&)> writeCheck_;
@@ -217,5 +242,5 @@ private:
 };
 
 // The config.ini value of each trigger: "", "AfterExit", "AfterIdle",
-// "AfterNetworkIdle", "AfterCpuIdle", "AfterPlayback".
+// "AfterNetworkIdle", "AfterCpuIdle", "AfterPlayback", "AfterUpdates".
 const char* TriggerKey(TimerChoices::Trigger trigger);

@@ -5,6 +5,7 @@
 #include "firing/PowerDispatch.h"
 #include "firing/ScheduleArming.h"
 #include "firing/TriggerTexts.h"
+#include "platform/PowerInhibitors.h"
 #include "platform/SleepMonitor.h"
 #include "storage/Ini.h"
 
@@ -17,6 +18,45 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("TimerModel", text);
+}
+
+// What logind is asked about for an action: the power actions only; a lock,
+// a reminder or a program is nobody's to hold back.
+const char* InhibitedKind(long long id)
+{
+    switch (id) {
+    case ActionPowerOff:
+    case ActionRestart:
+    case ActionLogOff:
+        return "shutdown";
+    case ActionHibernate:
+    case ActionSuspend:
+        return "sleep";
+    default:
+        return nullptr;
+    }
+}
+
+// "“软件更新”结束（正在安装更新）", or several joined; `names` gets the
+// programs alone ("“软件更新”").
+QString BlockersText(const std::vector<platform::Inhibitor>& blocks, QString& names)
+{
+    const auto why = [](const platform::Inhibitor& block) {
+        const QString text = QString::fromStdString(block.why);
+        return text.isEmpty() ? QString() : tr("（%1）").arg(text);
+    };
+    if (blocks.size() == 1) {
+        names = tr("“%1”").arg(QString::fromStdString(blocks.front().who));
+        return names + tr("结束") + why(blocks.front());
+    }
+    QStringList each;
+    QStringList who;
+    for (const platform::Inhibitor& block : blocks) {
+        who << tr("“%1”").arg(QString::fromStdString(block.who));
+        each << who.constLast() + why(block);
+    }
+    names = who.join(tr("和"));
+    return each.join(tr("和")) + tr("结束");
 }
 
 bool SameMoment(const platform::SystemTime& a, const platform::SystemTime& b)
@@ -43,11 +83,15 @@ TimerModel::TimerModel(TimerChoices& choices, ActionList& actions, FiringPlan::S
       scheduledOn_(std::move(scheduledOn)),
       plan_(clock_, FiringPlan::ScheduleAnswer([this](const platform::SystemTime& day) { return scheduledOn_(day); })),
       triggers_({services.watcher, services.processes, services.idle, services.network, services.processor,
-                 services.playback},
+                 services.playback, services.updates},
                 clock_),
       action_(actions, *services.power, *services.launcher, services.actionsInBackground)
 {
     connect(&action_, &ArmedAction::notice, this, &TimerModel::notice);
+    connect(&action_, &ArmedAction::reminder, this, &TimerModel::reminder);
+    // Only says "look again": the moment itself is read from the clock.
+    remindLook_.setInterval(1000);
+    connect(&remindLook_, &QTimer::timeout, this, &TimerModel::RemindIfDue);
 
     loop_.setTimerType(Qt::PreciseTimer);
     loop_.setInterval(LoopIntervalMs);
@@ -66,10 +110,38 @@ QString TimerModel::Unavailable(TimerChoices::Kind kind)
     return triggers_.Unavailable(kind, choices_);
 }
 
+QString TimerModel::Unavailable(const TimerChoices& choices)
+{
+    return triggers_.Unavailable(choices.Effective(), choices);
+}
+
 StartPreview TimerModel::Preview(const QString& action, bool postponedOfKind)
 {
-    return PreviewStart(choices_, plan_, action, postponedOfKind,
-                        [this](TimerChoices::Kind kind) { return Unavailable(kind); });
+    StartPreview preview = PreviewStart(choices_, plan_, action, postponedOfKind,
+                                        [this](TimerChoices::Kind kind) { return Unavailable(kind); });
+    const char* what = InhibitedKind(choices_.ActionId());
+    if (!what || !services_.inhibitors)
+        return preview;
+    // Asked now and then, never waited for: the line shows the last answer
+    // and is drawn again when another comes.
+    const std::int64_t now = clock_.sinceBootMs();
+    if (!previewAsking_ && (what != previewWhat_ || now >= previewNextAskMs_)) {
+        previewAsking_ = true;
+        previewWhat_ = what;
+        previewNextAskMs_ = now + InhibitorRetryMs;
+        services_.inhibitors->ask(what, [this](std::vector<platform::Inhibitor> blocks) {
+            previewAsking_ = false;
+            QString names;
+            const QString heldBy = blocks.empty() ? QString() : BlockersText(blocks, names);
+            if (heldBy == previewHeldBy_)
+                return;
+            previewHeldBy_ = heldBy;
+            emit statusChanged();
+        });
+    }
+    if (what == previewWhat_)
+        preview.heldBy = previewHeldBy_;
+    return preview;
 }
 
 QString TimerModel::Refusal(const TimerChoices& c)
@@ -187,7 +259,7 @@ TimerModel::Outcome TimerModel::Commit(const Request& request)
 
 void TimerModel::TakeAction()
 {
-    action_.Take(choices_.ActionId(), choices_.Force());
+    action_.Take(choices_.ActionId(), choices_.Force(), choices_.Message());
     const QString happened = warned_.happened;
     warned_ = {action_.Name(), action_.Description(), happened};
 }
@@ -307,6 +379,7 @@ void TimerModel::WatchSleep()
 
 void TimerModel::Stop()
 {
+    EndHold();
     triggers_.Disarm();
     triggerWaiting_ = false;
     plan_.Stop();
@@ -321,7 +394,9 @@ void TimerModel::Tick()
     // A tick already queued when the loop stopped finds nothing to do.
     if (!IsRunning())
         return;
-    if (triggers_.IsArmed()) {
+    if (hold_.active) {
+        HoldTick();
+    } else if (triggers_.IsArmed()) {
         // Every tick is a look: whether the awaited program still runs, and
         // whether a held warning has had its time.
         TriggerTick();
@@ -419,7 +494,115 @@ void TimerModel::Fire(const platform::SystemTime& moment, bool clockMoment)
 {
     if (clockMoment)
         ScheduleArming::Handled(choices_.Settings(), moment);
+    CarryOutUnlessHeld();
+}
+
+void TimerModel::CarryOutUnlessHeld()
+{
+    const char* what = InhibitedKind(action_.Id());
+    if (!what || !services_.inhibitors) {
+        action_.CarryOut();
+        return;
+    }
+    hold_ = Hold{};
+    hold_.active = true;
+    hold_.what = what;
+    AskInhibitors();
+}
+
+void TimerModel::AskInhibitors()
+{
+    hold_.asking = true;
+    hold_.nextAskMs = clock_.sinceBootMs() + InhibitorRetryMs;
+    const unsigned generation = ++holdGeneration_;
+    services_.inhibitors->ask(hold_.what, [this, generation](std::vector<platform::Inhibitor> blocks) {
+        QString names;
+        const QString blockers = blocks.empty() ? QString() : BlockersText(blocks, names);
+        OnInhibitors(generation, blockers, names);
+    });
+}
+
+void TimerModel::OnInhibitors(unsigned generation, const QString& blockers, const QString& names)
+{
+    // An answer for a hold the user stopped, or one asked before the last.
+    if (!hold_.active || generation != holdGeneration_)
+        return;
+    hold_.asking = false;
+    if (!blockers.isEmpty()) {
+        const bool news = !hold_.blocked || blockers != hold_.blockers;
+        hold_.blocked = true;
+        hold_.wasBlocked = true;
+        hold_.blockers = blockers;
+        hold_.names = names;
+        // A released action that is blocked again waits again, warning closed.
+        if (hold_.carryAtMs) {
+            hold_.carryAtMs.reset();
+            CloseWarning();
+        }
+        // Looks (and Pause) go on while it waits; a countdown had stopped.
+        if (!IsRunning()) {
+            hold_.loopForHold = true;
+            StartLoop();
+        }
+        if (news)
+            emit notice(tr("等待%1后%2").arg(blockers, action_.Name()));
+        ReportStatus();
+        return;
+    }
+    hold_.blocked = false;
+    const int lead = choices_.WarnSeconds();
+    if (!hold_.wasBlocked || !action_.Warns() || lead <= 0) {
+        CarryOutHeld();
+        return;
+    }
+    // Held for a while: the user hears of it again before it happens.
+    if (hold_.carryAtMs)
+        return;
+    hold_.carryAtMs = clock_.sinceBootMs() + lead * 1000LL;
+    hold_.lastSecondsLeft = lead;
+    warningOpen_ = true;
+    warned_.happened = tr("%1已结束").arg(hold_.names);
+    emit warningChanged({WarningSchedule::Change::Open, lead}, QString());
+    ReportStatus();
+}
+
+void TimerModel::HoldTick()
+{
+    const std::int64_t now = clock_.sinceBootMs();
+    if (hold_.carryAtMs) {
+        const std::int64_t left = *hold_.carryAtMs - now;
+        if (left <= 0) {
+            CarryOutHeld();
+            return;
+        }
+        const int seconds = static_cast<int>((left + 999) / 1000);
+        if (seconds != hold_.lastSecondsLeft) {
+            hold_.lastSecondsLeft = seconds;
+            emit warningChanged({WarningSchedule::Change::Count, seconds}, QString());
+        }
+    }
+    if (!hold_.asking && now >= hold_.nextAskMs)
+        AskInhibitors();
+    ReportStatus();
+}
+
+void TimerModel::EndHold()
+{
+    hold_ = Hold{};
+    ++holdGeneration_;
+}
+
+void TimerModel::CarryOutHeld()
+{
+    const bool loopForHold = hold_.loopForHold;
+    const bool warned = hold_.carryAtMs.has_value();
+    EndHold();
+    if (warned)
+        CloseWarning();
+    if (loopForHold)
+        StopLoop();
     action_.CarryOut();
+    ReportStatus();
 }
 
 void TimerModel::EndTrigger()
@@ -435,6 +618,10 @@ void TimerModel::CarryOutNow()
     // the user stopped) is about an action that is no longer coming.
     if (!IsRunning() || !warningOpen_)
         return;
+    if (hold_.active) {
+        CarryOutHeld();
+        return;
+    }
     if (triggers_.IsArmed()) {
         EndTrigger();
         StopLoop();
@@ -457,6 +644,19 @@ void TimerModel::Postpone()
 {
     if (!IsRunning() || !warningOpen_)
         return;
+    if (hold_.active) {
+        // As for a trigger: the action simply comes ten minutes later, and
+        // asks again then.
+        EndHold();
+        CloseWarning();
+        triggers_.Disarm();
+        plan_.SetLeadSeconds(choices_.WarnSeconds());
+        SetDisplay(QString::fromStdString(plan_.StartPostponed()), true);
+        postponed_ = plan_.HasPostponed();
+        UpdateWarning();
+        ReportStatus();
+        return;
+    }
     if (triggers_.IsArmed()) {
         // Ten minutes from the click for every kind: the program has ended,
         // or the user is back, and either way the action is simply later.
@@ -469,6 +669,22 @@ void TimerModel::Postpone()
     postponed_ = plan_.HasPostponed();
     UpdateWarning();
     ReportStatus();
+}
+
+void TimerModel::RemindLater(const QString& text)
+{
+    remindText_ = text;
+    remindAt_ = clock_.sinceBootMs() + 10 * 60 * 1000;
+    remindLook_.start();
+}
+
+void TimerModel::RemindIfDue()
+{
+    if (!remindAt_ || clock_.sinceBootMs() < *remindAt_)
+        return;
+    remindAt_.reset();
+    remindLook_.stop();
+    emit reminder(remindText_);
 }
 
 void TimerModel::ScheduleChanged()
@@ -491,6 +707,9 @@ std::optional<std::int64_t> TimerModel::MsLeft() const
 
 std::optional<std::int64_t> TimerModel::MsUntilNextEvent() const
 {
+    if (hold_.active)
+        return std::clamp<std::int64_t>((hold_.carryAtMs ? *hold_.carryAtMs : hold_.nextAskMs) - clock_.sinceBootMs(),
+                                        1, 1000);
     if (triggers_.IsArmed())
         return triggers_.MsUntilNextLook();
     if (IsRunning() && plan_.Next().unknown)
@@ -534,6 +753,18 @@ TimerStatus TimerModel::Status() const
     status.kind = armedKind_;
     status.action = action_.Name();
     status.postponed = postponed_;
+    if (hold_.active && hold_.carryAtMs) {
+        status.state = TimerStatus::State::Running;
+        status.scheduled = true;
+        status.moment = platform::FromLocalMs(platform::LocalMs(clock_.localTime())
+                                              + std::max<std::int64_t>(0, *hold_.carryAtMs - clock_.sinceBootMs()));
+        return status;
+    }
+    if (hold_.active && hold_.wasBlocked) {
+        status.state = TimerStatus::State::Waiting;
+        status.awaited = tr("（等待%1后）").arg(hold_.blockers);
+        return status;
+    }
     if (triggers_.IsArmed()) {
         const std::optional<std::int64_t> left = MsLeft();
         if (!left || triggers_.CountingQuiet()) {

@@ -23,7 +23,9 @@ namespace platform {
 class IdleMonitor;
 class MediaPlayback;
 class NetworkTraffic;
+class PackageActivity;
 class PowerActions;
+class PowerInhibitors;
 class ProcessorUsage;
 class ProcessList;
 class ProcessWatcher;
@@ -75,6 +77,9 @@ public:
         platform::NetworkTraffic* network = nullptr;
         platform::ProcessorUsage* processor = nullptr;
         platform::MediaPlayback* playback = nullptr;
+        platform::PackageActivity* updates = nullptr;
+        // May be null: no program is asked whether it holds the action back.
+        platform::PowerInhibitors* inhibitors = nullptr;
         // Power actions on a thread of their own: the real ones wait on
         // logind and polkit; fakes answer at once.
         bool actionsInBackground = false;
@@ -107,6 +112,8 @@ public:
     static constexpr int LoopIntervalMs = 100;
     // Out of sight it sleeps until the next thing to do, at most this long.
     static constexpr int HiddenLoopIntervalMs = 1000;
+    // How often a held action asks again whether it is still held back.
+    static constexpr int InhibitorRetryMs = 5000;
 
     TimerModel(TimerChoices& choices, ActionList& actions, FiringPlan::ScheduleAnswer scheduledOn, Services services,
                QObject* parent = nullptr);
@@ -122,6 +129,13 @@ public:
     // The warning's two other buttons.
     void CarryOutNow();
     void Postpone();
+    // The reminder's "推迟10分钟": the same text again ten real minutes
+    // from now, whatever the timer does meanwhile.
+    void RemindLater(const QString& text);
+    // Shows a reminder put off before once its moment has come; a timer of
+    // its own calls it, and tests after moving the clock.
+    void RemindIfDue();
+    bool ReminderPending() const { return remindAt_.has_value(); }
     // A schedule page stored a change of its rule.
     void ScheduleChanged();
     // Makes a request whole, or refuses it whole: what cannot be done (no
@@ -131,6 +145,9 @@ public:
     Outcome Commit(const Request& request);
 
     bool IsRunning() const { return loop_.isActive(); }
+    // The action's moment came, and another program (an update, say) holds
+    // a block on what it needs: it waits for that program.
+    bool IsHeld() const { return hold_.active && hold_.blocked; }
     // Why the last Start armed nothing, empty when it armed.
     QString LastRefusal() const { return lastRefusal_; }
     TimerStatus Status() const;
@@ -142,6 +159,9 @@ public:
     // when it could. The 执行时机 row, the line before Start, Start and the
     // command line all ask this.
     QString Unavailable(TimerChoices::Kind kind);
+    // The same for the kind the given choices select, with their values:
+    // for a change checked before it is made.
+    QString Unavailable(const TimerChoices& choices);
     // What Start would do now; `action` and `postponedOfKind` as the last
     // status said, so that asking once a second reads no file.
     StartPreview Preview(const QString& action, bool postponedOfKind);
@@ -167,6 +187,8 @@ signals:
     void warningChanged(const WarningSchedule::Decision& decision, const QString& moment);
     // Something the user must be told; nothing stops for it.
     void notice(const QString& text);
+    // A reminder's text to show, in its own window and as a notification.
+    void reminder(const QString& text);
     // An action not carried out because it came due too long ago.
     void missed(const QString& text);
     void started();
@@ -199,6 +221,13 @@ private:
     // The trigger's wait is over, whatever comes next.
     void EndTrigger();
     void WatchSleep();
+    // The moment came: the action is carried out once no program blocks it.
+    void CarryOutUnlessHeld();
+    void AskInhibitors();
+    void OnInhibitors(unsigned generation, const QString& blockers, const QString& names);
+    void HoldTick();
+    void EndHold();
+    void CarryOutHeld();
 
     TimerChoices& choices_;
     ActionList& actions_;
@@ -221,6 +250,29 @@ private:
     bool watched_ = true;
     // A request being committed: its fields are heard together, not one by one.
     bool committing_ = false;
+    struct Hold {
+        bool active = false;
+        bool blocked = false;      // the last answer named a program
+        bool wasBlocked = false;   // one did since the moment came
+        bool loopForHold = false;  // the loop runs only while the action is held
+        bool asking = false;
+        std::string what;          // "shutdown" or "sleep"
+        QString blockers;          // "“软件更新”结束（正在安装更新）"
+        QString names;             // "“软件更新”"
+        std::int64_t nextAskMs = 0;                // on sinceBootMs
+        std::optional<std::int64_t> carryAtMs;     // released: the warning's end
+        int lastSecondsLeft = -1;
+    };
+    Hold hold_;
+    // What the line before Start last heard of programs holding the action back.
+    bool previewAsking_ = false;
+    std::string previewWhat_;
+    std::int64_t previewNextAskMs_ = 0;
+    QString previewHeldBy_;
+    unsigned holdGeneration_ = 0;
+    std::optional<std::int64_t> remindAt_;  // on sinceBootMs
+    QString remindText_;
+    QTimer remindLook_;
     mutable TimerStatus lastStatus_;
     std::int64_t lastStatusDay_ = 0;
 };

@@ -24,17 +24,21 @@ TriggerSet::TriggerSet(Sources sources, const platform::Clock& clock)
       networkGauge_(sources.network),
       cpuGauge_(sources.processor),
       playbackGauge_(sources.playback),
+      updatesGauge_(sources.updates),
       network_(networkGauge_, clock,
                [this](int minutes, double kbps, std::optional<double> level) {
                    return NetworkAwaitedText(minutes, kbps, interface_, level);
                }),
       cpu_(cpuGauge_, clock, CpuAwaitedText),
       playback_(playbackGauge_, clock,
-                [](int minutes, double, std::optional<double> level) { return PlaybackAwaitedText(minutes, level); })
+                [](int minutes, double, std::optional<double> level) { return PlaybackAwaitedText(minutes, level); }),
+      updates_(updatesGauge_, clock,
+               [](int minutes, double, std::optional<double> level) { return UpdatesAwaitedText(minutes, level); })
 {
     network_.SetHappenedWords(NetworkIdleHappenedText);
     cpu_.SetHappenedWords(CpuIdleHappenedText);
     playback_.SetHappenedWords(PlaybackEndedHappenedText);
+    updates_.SetHappenedWords(UpdatesEndedHappenedText);
 }
 
 bool TriggerSet::IsTriggerKind(TimerChoices::Kind kind)
@@ -57,6 +61,8 @@ QuietTrigger* TriggerSet::QuietOf(TimerChoices::Kind kind)
         return &cpu_;
     case TimerChoices::Kind::AfterPlayback:
         return &playback_;
+    case TimerChoices::Kind::AfterUpdates:
+        return &updates_;
     default:
         return nullptr;
     }
@@ -94,6 +100,7 @@ QString TriggerSet::Unavailable(TimerChoices::Kind kind, const TimerChoices& cho
         return networkGauge_.UnavailableFor(choices.NetworkIdleInterface());
     case TimerChoices::Kind::AfterCpuIdle:
     case TimerChoices::Kind::AfterPlayback:
+    case TimerChoices::Kind::AfterUpdates:
         return QuietOf(kind)->Unavailable();
     }
     return {};
@@ -126,6 +133,10 @@ QString TriggerSet::Arm(TimerChoices::Kind kind, const TimerChoices& choices)
         // Any player playing is activity; none is quiet.
         refusal = playback_.Arm(choices.PlaybackIdleMinutes(), 0.5, lead);
         break;
+    case TimerChoices::Kind::AfterUpdates:
+        // Installing at all is activity; nothing installing is quiet.
+        refusal = updates_.Arm(choices.UpdatesIdleMinutes(), 0.5, lead);
+        break;
     }
     if (!refusal.isEmpty())
         return refusal;
@@ -141,7 +152,7 @@ QString TriggerSet::Arm(TimerChoices::Kind kind, const TimerChoices& choices)
 
 void TriggerSet::Disarm()
 {
-    for (ArmedTrigger* trigger : std::array<ArmedTrigger*, 5>{&exit_, &idle_, &network_, &cpu_, &playback_})
+    for (ArmedTrigger* trigger : std::array<ArmedTrigger*, 6>{&exit_, &idle_, &network_, &cpu_, &playback_, &updates_})
         trigger->Disarm();
     armed_ = nullptr;
     armedQuiet_ = nullptr;

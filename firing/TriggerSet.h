@@ -18,6 +18,7 @@ namespace platform {
 class IdleMonitor;
 class MediaPlayback;
 class NetworkTraffic;
+class PackageActivity;
 class ProcessorUsage;
 class ProcessList;
 class ProcessWatcher;
@@ -37,6 +38,7 @@ public:
         platform::NetworkTraffic* network = nullptr;
         platform::ProcessorUsage* processor = nullptr;
         platform::MediaPlayback* playback = nullptr;
+        platform::PackageActivity* updates = nullptr;
     };
 
     TriggerSet(Sources sources, const platform::Clock& clock);
@@ -82,10 +84,12 @@ private:
     NetworkGauge networkGauge_;
     CpuGauge cpuGauge_;
     PlaybackGauge playbackGauge_;
+    UpdatesGauge updatesGauge_;
     QString interface_;
     QuietTrigger network_;
     QuietTrigger cpu_;
     QuietTrigger playback_;
+    QuietTrigger updates_;
     ArmedTrigger* armed_ = nullptr;
     QuietTrigger* armedQuiet_ = nullptr;
 };

@@ -28,6 +28,8 @@ const Refusal Refusals[] = {
      u"the network traffic cannot be read, so Vesper cannot act when it is idle"},
     {u"无法得知媒体播放器是否在播放，无法在播放结束后执行。",
      u"whether a media player plays cannot be told, so Vesper cannot act when playback ends"},
+    {u"无法得知软件包管理器是否在安装，无法在软件更新结束后执行。",
+     u"whether a package manager is installing cannot be told, so Vesper cannot act when the updates end"},
     // The timer's own, for a countdown of nothing.
     {u"倒计时为 0:00:00，动作会立即执行，没有开始计时：请设定至少一秒的时长。",
      u"a countdown of 0:00:00 would act at once, so the timer did not start: set at least one second"},
@@ -147,6 +149,11 @@ QString CpuIdleHappenedText(int minutes)
     return QStringLiteral("处理器已空闲 %1 分钟").arg(minutes);
 }
 
+QString UpdatesEndedHappenedText(int minutes)
+{
+    return QStringLiteral("软件更新已结束 %1 分钟").arg(minutes);
+}
+
 QString PlaybackEndedHappenedText(int minutes)
 {
     return QStringLiteral("播放已停止 %1 分钟").arg(minutes);
@@ -202,6 +209,18 @@ QString PlaybackAwaitedText(int minutes, std::optional<double> level)
     const QString now = !level ? QStringLiteral("当前 —")
                                : *level > 0 ? QStringLiteral("当前正在播放") : QStringLiteral("当前没有播放");
     return QStringLiteral("（播放结束 %1 分钟后，%2）").arg(minutes).arg(now);
+}
+
+QString UpdatesAwaitedText(int minutes, std::optional<double> level)
+{
+    const QString now = !level ? QStringLiteral("当前 —")
+                               : *level > 0 ? QStringLiteral("当前正在安装") : QStringLiteral("当前没有安装");
+    return QStringLiteral("（软件更新结束 %1 分钟后，%2）").arg(minutes).arg(now);
+}
+
+QString NoUpdatesSourceText()
+{
+    return QString::fromUtf16(Refusals[10].chinese);
 }
 
 QString NoCpuSourceText()

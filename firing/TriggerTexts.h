@@ -51,6 +51,9 @@ QString CpuAwaitedText(int minutes, double percent, std::optional<double> level)
 QString NetworkAwaitedText(int minutes, double kbps, const QString& interfaceName, std::optional<double> level);
 // "（播放结束 5 分钟后，当前正在播放）".
 QString PlaybackAwaitedText(int minutes, std::optional<double> level);
+// "（软件更新结束 10 分钟后，当前正在安装）".
+QString UpdatesAwaitedText(int minutes, std::optional<double> level);
+QString NoUpdatesSourceText();
 
 // Why a quiet-time trigger cannot be armed here.
 QString NoCpuSourceText();
@@ -67,6 +70,7 @@ QString IdleHappenedText();
 QString NetworkIdleHappenedText(int minutes);
 QString CpuIdleHappenedText(int minutes);
 QString PlaybackEndedHappenedText(int minutes);
+QString UpdatesEndedHappenedText(int minutes);
 // "kshutdown 已退出，25 秒后关机。": what happened and what comes.
 QString AwaitedEventWarningText(const QString& happened, int secondsLeft, const QString& action);
 

@@ -17,6 +17,9 @@ public:
     virtual ActionResult logOff(bool force) = 0;
     virtual ActionResult hibernate() = 0;
     virtual ActionResult suspend() = 0;
+    // Locks the screen and leaves the session running: the desktop's own
+    // screen saver where one answers, the login manager's lock otherwise.
+    virtual ActionResult lockScreen() = 0;
 };
 
 // The power actions of the running system. Tests never use this one: they

@@ -20,6 +20,12 @@ const QString kGnomeService = QStringLiteral("org.gnome.SessionManager");
 const QString kGnomePath = QStringLiteral("/org/gnome/SessionManager");
 const QString kGnomeInterface = QStringLiteral("org.gnome.SessionManager");
 
+// GNOME, KDE Plasma and most other desktops answer the freedesktop name;
+// KDE has long served it at /ScreenSaver as well.
+const QString kScreenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString kScreenSaverInterface = QStringLiteral("org.freedesktop.ScreenSaver");
+
 const QString kKdeService = QStringLiteral("org.kde.Shutdown");
 const QString kKdePath = QStringLiteral("/Shutdown");
 const QString kKdeInterface = QStringLiteral("org.kde.Shutdown");
@@ -118,19 +124,40 @@ ActionResult DBusPowerActions::suspend()
     return callLogind("Suspend", QStringLiteral("Suspend"), kInteractive);
 }
 
-DBusPowerActions::SessionManager DBusPowerActions::answeringSessionManager() const
+ActionResult DBusPowerActions::lockScreen()
+{
+    // The desktop's locker knows its own screen best; logind only asks the
+    // session's locker to act, which the desktop may not have registered.
+    if (sessionHasOwner(kScreenSaverService)) {
+        const QDBusMessage reply = call(sessionBus_, QDBusMessage::createMethodCall(
+                                                         kScreenSaverService, kScreenSaverPath, kScreenSaverInterface,
+                                                         QStringLiteral("Lock")));
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return ActionResult::success();
+    }
+    QString id;
+    QString error;
+    if (!findOwnSessionId(id, error))
+        return ActionResult::failure("Lock the screen failed: " + error.toStdString());
+    return callLogind("Lock the screen", QStringLiteral("LockSession"), {id});
+}
+
+bool DBusPowerActions::sessionHasOwner(const QString& name) const
 {
     if (!sessionBus_.isConnected())
-        return SessionManager::None;
-    const auto hasOwner = [this](const QString& name) {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-        message << name;
-        const QDBusMessage reply = call(sessionBus_, message);
-        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-            && reply.arguments().constFirst().toBool();
-    };
+        return false;
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    message << name;
+    const QDBusMessage reply = call(sessionBus_, message);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().constFirst().toBool();
+}
+
+DBusPowerActions::SessionManager DBusPowerActions::answeringSessionManager() const
+{
+    const auto hasOwner = [this](const QString& name) { return sessionHasOwner(name); };
     if (hasOwner(kGnomeService))
         return SessionManager::Gnome;
     if (hasOwner(kKdeService))
@@ -235,6 +262,7 @@ public:
     ActionResult logOff(bool force) override { return actions().logOff(force); }
     ActionResult hibernate() override { return actions().hibernate(); }
     ActionResult suspend() override { return actions().suspend(); }
+    ActionResult lockScreen() override { return actions().lockScreen(); }
 
 private:
     PowerActions& actions()

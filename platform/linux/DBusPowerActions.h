@@ -22,11 +22,13 @@ public:
     ActionResult logOff(bool force) override;
     ActionResult hibernate() override;
     ActionResult suspend() override;
+    ActionResult lockScreen() override;
 
 private:
     enum class SessionManager { None, Gnome, Kde };
 
     SessionManager answeringSessionManager() const;
+    bool sessionHasOwner(const QString& name) const;
     ActionResult callLogind(const char* what, const QString& method, const QVariantList& args) const;
     ActionResult callSessionManager(SessionManager manager, const char* what, const QString& method,
                                     const QVariantList& args) const;

@@ -79,6 +79,13 @@ public:
     }
     ActionResult hibernate() override { return suspendState("Hibernate", TRUE); }
     ActionResult suspend() override { return suspendState("Suspend", FALSE); }
+    ActionResult lockScreen() override
+    {
+        // Needs no privilege: any user may lock their own desktop.
+        if (!LockWorkStation())
+            return ActionResult::failure(lastErrorText("Lock the screen"));
+        return ActionResult::success();
+    }
 
 private:
     static ActionResult exitWindows(const char* what, UINT flags)

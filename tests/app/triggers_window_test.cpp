@@ -81,13 +81,14 @@ TEST_F(TriggerWindowTest, EveryChoiceIsStoredAtOnceAndReadBack)
 TEST_F(TriggerWindowTest, TheQuietTriggersRowsShowAndStoreTheirValuesWithUnits)
 {
     openWith("");
-    EXPECT_EQ(kind()->count(), 6);
+    EXPECT_EQ(kind()->count(), 7);
+    EXPECT_EQ(kind()->itemText(6), "软件更新结束后");
     EXPECT_FALSE(threshold()->isVisible());
     struct Case {
         TimerChoices::Trigger trigger;
         const char* key;
         const char* minutesKey;
-        const char* thresholdKey;  // none for playback
+        const char* thresholdKey;  // none for playback and the updates
         const char* suffix;
         int value;
     };
@@ -95,6 +96,7 @@ TEST_F(TriggerWindowTest, TheQuietTriggersRowsShowAndStoreTheirValuesWithUnits)
         {TimerChoices::Trigger::AfterNetworkIdle, "AfterNetworkIdle", "NetworkIdleMinutes", "NetworkIdleKBps", " KB/s", 50},
         {TimerChoices::Trigger::AfterCpuIdle, "AfterCpuIdle", "CpuIdleMinutes", "CpuIdlePercent", "%", 15},
         {TimerChoices::Trigger::AfterPlayback, "AfterPlayback", "PlaybackIdleMinutes", nullptr, "", 0},
+        {TimerChoices::Trigger::AfterUpdates, "AfterUpdates", "UpdatesIdleMinutes", nullptr, "", 0},
     };
     for (const Case& c : cases) {
         choose(c.trigger);

@@ -38,7 +38,7 @@ TEST_F(VesperDlgTest, OpensWithTheDefaultsWhenNoSettingsFileExists)
     EXPECT_FALSE(countdownPicker()->isEnabled());
     EXPECT_FALSE(control<QCheckBox>(IDC_COUNTDOWN)->isChecked());
     EXPECT_FALSE(control<QCheckBox>(IDC_FORCE_CLOSE)->isChecked());
-    EXPECT_EQ(actions()->count(), 6);
+    EXPECT_EQ(actions()->count(), 8);
     EXPECT_EQ(actions()->currentIndex(), 0);
     EXPECT_EQ(dialog_->CurrentPage(), 0);
     EXPECT_TRUE(start()->isEnabled());
@@ -235,10 +235,10 @@ TEST_F(VesperDlgTest, AddingAProgramStoresItAndListsItWithTheProgramImage)
     QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
 
     EXPECT_EQ(shown, "已添加");
-    ASSERT_EQ(actions()->count(), 7);
-    EXPECT_EQ(actions()->itemText(6), "it's my tool.v2");
-    ASSERT_TRUE(actions()->EntryRecord(6));
-    EXPECT_EQ(actions()->EntryRecord(6)->imageIndex, 6);
+    ASSERT_EQ(actions()->count(), 9);
+    EXPECT_EQ(actions()->itemText(8), "it's my tool.v2");
+    ASSERT_TRUE(actions()->EntryRecord(8));
+    EXPECT_EQ(actions()->EntryRecord(8)->imageIndex, 6);
     EXPECT_EQ(actions()->currentIndex(), 0);
 
     CppSQLite3DB db;
@@ -283,8 +283,8 @@ TEST_F(VesperDlgTest, TheNewEntryTakesTheProgramImageByItsOwnPosition)
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
     answerNextDialog(program);
     QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
-    ASSERT_EQ(actions()->count(), 7);
-    EXPECT_EQ(actions()->EntryRecord(6)->imageIndex, 6);
+    ASSERT_EQ(actions()->count(), 9);
+    EXPECT_EQ(actions()->EntryRecord(8)->imageIndex, 6);
 }
 
 TEST_F(VesperDlgTest, AFileThatIsNotAProgramIsRefused)
@@ -294,7 +294,7 @@ TEST_F(VesperDlgTest, AFileThatIsNotAProgramIsRefused)
     open();
     answerNextDialog(folder_.file("notes.txt"));
     QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
-    EXPECT_EQ(actions()->count(), 6);
+    EXPECT_EQ(actions()->count(), 8);
     EXPECT_TRUE(dialog_->NoticeText().contains("notes.txt"));
 }
 
@@ -451,10 +451,10 @@ TEST_F(VesperLoopTest, ProgramsAreStartedAndIdleEntriesDoNothing)
     {
         CppSQLite3DB db;
         db.Open(folder_.filePath("d.db3"));
-        // Ids 6 to 8 carry nothing out; programs have ids from 9 on.
+        // Ids 6 to 8 are the program's own; programs have ids from 9 on.
         db.Query("insert into action (id, aname, run) values (9, 'editor', '/usr/bin/my editor')").Release();
     }
-    withSettings("[Global]\nisCountdown=1\nCountdownTimeM=0\nCountdownTimeS=1\nCurrentAction=6\n");
+    withSettings("[Global]\nisCountdown=1\nCountdownTimeM=0\nCountdownTimeS=1\nCurrentAction=8\n");
     open();
     QTest::mouseClick(start(), Qt::LeftButton);
     tick(10);
@@ -469,7 +469,7 @@ TEST_F(VesperLoopTest, ProgramsAreStartedAndIdleEntriesDoNothing)
 
 TEST_F(VesperLoopTest, AProgramAddedThroughTheWindowIsStartedWhenTheCountdownEnds)
 {
-    // Ids 7 and 8 carry nothing out: the installed table must hand the
+    // Ids 7 and 8 are the program's own: the installed table must hand the
     // first added program an id above them.
     countdownOf("0", "1");
     const QString program = folder_.file(ProgramName("backup job.sh"));
@@ -477,9 +477,9 @@ TEST_F(VesperLoopTest, AProgramAddedThroughTheWindowIsStartedWhenTheCountdownEnd
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
     answerNextDialog(program);
     QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
-    ASSERT_EQ(actions()->count(), 7);
+    ASSERT_EQ(actions()->count(), 9);
 
-    actions()->setCurrentIndex(6);
+    actions()->setCurrentIndex(8);
     QTest::mouseClick(start(), Qt::LeftButton);
     tick(10);
     EXPECT_EQ(launcher_.started, std::vector<std::string>{program.toStdString()});

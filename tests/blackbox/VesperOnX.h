@@ -57,8 +57,10 @@ protected:
 
     // Installs Vesper with these settings (beside a monthly.db3 the test
     // may have made already) and starts it with these options.
+    // `wrapper`, when given, is the command the program is started through
+    // (its name and arguments come last).
     void launch(const QByteArray& settings, const QStringList& arguments,
-                const std::function<void()>& beforeStart = {})
+                const std::function<void()>& beforeStart = {}, const QStringList& wrapper = {})
     {
         const QString program = folder_.file(QStringLiteral("vesper"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(VESPER_EXECUTABLE), program));
@@ -74,7 +76,10 @@ protected:
         vesper_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         vesper_->setProcessEnvironment(environment());
         vesper_->setProcessChannelMode(QProcess::ForwardedChannels);
-        vesper_->start(program, arguments);
+        if (wrapper.isEmpty())
+            vesper_->start(program, arguments);
+        else
+            vesper_->start(wrapper.constFirst(), wrapper.mid(1) + QStringList{program} + arguments);
         ASSERT_TRUE(vesper_->waitForStarted(10000));
     }
 

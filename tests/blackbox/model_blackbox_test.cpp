@@ -122,7 +122,7 @@ TEST_F(ModelBlackBox, OfTwoEntriesWithOneNameTheChosenOneRuns)
 {
     const QString first = folder_.file(QStringLiteral("first-ran"));
     const QString second = folder_.file(QStringLiteral("second-ran"));
-    launch("[Global]\nWarnSeconds=0\nCurrentAction=7\n",
+    launch("[Global]\nWarnSeconds=0\nCurrentAction=9\n",
            {QStringLiteral("--countdown"), QStringLiteral("0:00:02"), QStringLiteral("--start")}, [&] {
                CppSQLite3DB db;
                db.Open(folder_.filePath("d.db3"), true);

@@ -135,8 +135,8 @@ TEST_F(ChoicesTest, TwoEntriesOfOneNameRunTheOneChosen)
         database.Query("insert into action (aname, run) values ('backup', '/bin/first')").Release();
         database.Query("insert into action (aname, run) values ('backup', '/bin/second')").Release();
     }
-    // The second "backup" is the eighth entry; its id is 10.
-    withSettings("[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\nCountdownTimeS=1\nCurrentAction=7\n");
+    // The second "backup" is the tenth entry; its id is 10.
+    withSettings("[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\nCountdownTimeS=1\nCurrentAction=9\n");
     open();
     EXPECT_EQ(choices().ActionId(), 10);
     ASSERT_TRUE(timer().Start());

@@ -75,6 +75,7 @@ TEST(CommandLine, ReadsEveryDocumentedChoice)
         {{"--after-network-idle", "5", "--start"}, Options::Mode::AfterNetworkIdle, "", 5},
         {{"--after-cpu-idle", "1440"}, Options::Mode::AfterCpuIdle, "", 1440},
         {{"--after-playback=1"}, Options::Mode::AfterPlayback, "", 1},
+        {{"--after-updates", "30"}, Options::Mode::AfterUpdates, "", 30},
     };
     for (const TriggerCase& c : triggers) {
         const CommandLine::Parsed parsed = CommandLine::Parse(c.arguments);
@@ -95,7 +96,8 @@ TEST(CommandLine, HelpAndVersionWinOverTheOtherChoices)
     EXPECT_EQ(CommandLine::Parse({"--version"}).options.request, Options::Request::Version);
     EXPECT_TRUE(CommandLine::Usage().contains(QStringLiteral("用法 / Usage")));
     for (const char* option : {"--after-exit PID|NAME", "--after-idle MINUTES", "--after-network-idle MINUTES",
-                               "--after-cpu-idle MINUTES", "--after-playback MINUTES"})
+                               "--after-cpu-idle MINUTES", "--after-playback MINUTES", "--message TEXT",
+                               "--after-updates MINUTES", "--save-preset NAME", "--preset NAME", "--presets"})
         EXPECT_TRUE(CommandLine::Usage().contains(QString::fromUtf8(option))) << option;
     EXPECT_TRUE(CommandLine::VersionText().startsWith(QStringLiteral("Vesper ")));
 }
@@ -212,6 +214,8 @@ TEST(CommandLine, FindsTheActionByWordIdOrName)
         {"1", 0},        {"6", 5},       {"10", 7},     {"关机", 0},      {"试运行", 5},   {"editor", 6},
         {"2048", 8},     {"12", 9},      {"PowerOff", -1}, {"7", -1},     {"0", -1},       {"关", -1},
         {"editor ", -1}, {"", -1},
+        // A file of an earlier version that could not take the rows of lock and remind.
+        {"lock", -1},    {"remind", -1},
     };
     for (const Case& c : cases) {
         QString error;

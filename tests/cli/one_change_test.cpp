@@ -51,6 +51,9 @@ TEST(ChangeRule, EachChoiceTouchesOnlyTheKindWhoseMomentItIs)
         {Field::CpuIdle, Kind::AfterCpuIdle, ChangeEffect::Replan},
         {Field::CpuIdle, Kind::AfterPlayback, ChangeEffect::None},
         {Field::PlaybackIdle, Kind::AfterPlayback, ChangeEffect::Replan},
+        {Field::Message, Kind::Countdown, ChangeEffect::KeepDeadline},
+        {Field::UpdatesIdle, Kind::AfterUpdates, ChangeEffect::Replan},
+        {Field::UpdatesIdle, Kind::AfterPlayback, ChangeEffect::None},
         // The kind's own choices count only through the kind they select.
         {Field::Countdown, Kind::Countdown, ChangeEffect::None},
         {Field::Trigger, Kind::AfterExit, ChangeEffect::None},
@@ -74,7 +77,7 @@ TEST(ChangeRule, EachChoiceTouchesOnlyTheKindWhoseMomentItIs)
         EXPECT_FALSE(seen.Has(rows[i].field)) << "twice: " << static_cast<int>(rows[i].field);
         seen |= rows[i].field;
     }
-    EXPECT_EQ(count, static_cast<int>(Field::PlaybackIdle) + 1);
+    EXPECT_EQ(count, static_cast<int>(Field::UpdatesIdle) + 1);
 }
 
 // A trigger handed to a running countdown is armed, and the countdown is

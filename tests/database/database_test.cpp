@@ -73,7 +73,7 @@ protected:
 
 } // namespace
 
-TEST(InstalledDatabase, ActionsHoldTheSixBuiltInEntriesInOrder)
+TEST(InstalledDatabase, ActionsHoldTheEightBuiltInEntriesInOrder)
 {
     CppSQLite3DB db;
     db.Open(installedFile("d.db3"), true);
@@ -83,7 +83,7 @@ TEST(InstalledDatabase, ActionsHoldTheSixBuiltInEntriesInOrder)
         EXPECT_TRUE(q.TextOf("aname").has_value());
         EXPECT_FALSE(q.TextOf("description").value_or("").empty());
     }
-    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
 
     CppSQLite3DB monthly;
     monthly.Open(installedFile("monthly.db3"), true);
@@ -157,7 +157,7 @@ TEST_F(DatabaseCopy, SqliteErrorsCarrySqliteCodeAndText)
         SCOPED_TRACE(c.sql);
         expectFailure([&] { db.Query(c.sql, c.values); }, c.code, c.message);
     }
-    EXPECT_EQ(countActions(db), 6);
+    EXPECT_EQ(countActions(db), 8);
 }
 
 TEST_F(DatabaseCopy, FailingStepOnALaterRowEmptiesTheCursor)
@@ -176,7 +176,7 @@ TEST_F(DatabaseCopy, ChangesReturnCursorsAlreadyAtEndThatRunOnlyOnce)
     insert.Advance();  // must not run the insert a second time
     EXPECT_TRUE(insert.IsAtEnd());
     EXPECT_NO_THROW(insert.Release());
-    EXPECT_EQ(countActions(db), 7);
+    EXPECT_EQ(countActions(db), 9);
 
     CppSQLite3Query added = db.Query(kFindAction, {"editor"});
     ASSERT_FALSE(added.IsAtEnd());
@@ -286,7 +286,7 @@ TEST_F(DatabaseCopy, LockedFileGivesBusyAfterTheTimeout)
     CppSQLite3DB other;
     other.SetBusyTimeout(0);  // set before opening: Open must apply it
     other.Open(actionsPath, true);
-    EXPECT_EQ(countActions(other), 6);  // schema now known, so the lock bites at the step
+    EXPECT_EQ(countActions(other), 8);  // schema now known, so the lock bites at the step
 
     db.Query("begin immediate");
     db.Query(kInsertAction, {"pending", ""});
@@ -297,7 +297,7 @@ TEST_F(DatabaseCopy, LockedFileGivesBusyAfterTheTimeout)
     expectFailure([&] { other.Query(kSelectActions); }, 5, "SQLITE_BUSY[5]: database is locked");
     db.Query("commit");
 
-    EXPECT_EQ(countActions(other), 7);
+    EXPECT_EQ(countActions(other), 9);
 }
 
 TEST_F(DatabaseCopy, CursorOutlivingItsConnectionStaysUsable)

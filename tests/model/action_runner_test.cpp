@@ -24,6 +24,7 @@ public:
     platform::ActionResult logOff(bool) override { return wait(); }
     platform::ActionResult hibernate() override { return wait(); }
     platform::ActionResult suspend() override { return wait(); }
+    platform::ActionResult lockScreen() override { return wait(); }
 
     void release(platform::ActionResult result)
     {

@@ -54,6 +54,7 @@ const PreviewCase previewCases[] = {
      "开始后：eth0 不超过 50 KB/s 持续 3 分钟后关机", false},
     {"Trigger=AfterCpuIdle\nCpuIdlePercent=5\n", "开始后：CPU 占用不超过单核的 5% 持续 10 分钟后关机", false},
     {"Trigger=AfterPlayback\nPlaybackIdleMinutes=2\n", "开始后：播放结束 2 分钟后关机", false},
+    {"Trigger=AfterUpdates\nUpdatesIdleMinutes=15\n", "开始后：软件更新结束 15 分钟后关机", false},
 };
 
 }  // namespace

@@ -165,6 +165,7 @@ public:
     testing_support::FakeProcessorUsage& processor() { return processor_; }
     testing_support::FakeNetworkTraffic& network() { return network_; }
     testing_support::FakeMediaPlayback& playback() { return playback_; }
+    testing_support::FakePackageActivity& updates() { return updates_; }
 
 protected:
     // Lets `seconds` pass, busy or quiet, in ticks of 100 ms.
@@ -250,7 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](CoreTest& t, bool busy) { static_cast<QuietThroughTheModel&>(t).network().counter += busy ? 10240 : 205; }},
         QuietCase{"Playback", "[Global]\nTrigger=AfterPlayback\nPlaybackIdleMinutes=1\nCurrentAction=0\nWarnSeconds=20\n",
                   "Vesper - 关机（播放结束 1 分钟后，当前没有播放）",
-                  [](CoreTest& t, bool busy) { static_cast<QuietThroughTheModel&>(t).playback().playing = busy; }}),
+                  [](CoreTest& t, bool busy) { static_cast<QuietThroughTheModel&>(t).playback().playing = busy; }},
+        QuietCase{"Updates", "[Global]\nTrigger=AfterUpdates\nUpdatesIdleMinutes=1\nCurrentAction=0\nWarnSeconds=20\n",
+                  "Vesper - 关机（软件更新结束 1 分钟后，当前没有安装）",
+                  [](CoreTest& t, bool busy) { static_cast<QuietThroughTheModel&>(t).updates().state = busy; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggerModelTest, AQuietTriggerThatCannotBeReadHereIsRefusedWithItsReason)
@@ -296,6 +300,35 @@ TEST_F(TriggerModelTest, AQuietTriggerIsNeverArmedAgainAtLogin)
     EXPECT_FALSE(core_->Login().Arm(timer()));
     EXPECT_FALSE(timer().IsRunning());
     EXPECT_EQ(processor_.reads, 0) << "nothing is read while not armed";
+}
+
+}  // namespace
+
+namespace {
+
+// What is special to the updates: a reading that cannot be had is no quiet,
+// and the command line's minutes are stored.
+TEST_F(TriggerModelTest, TheUpdatesTriggerCountsNoQuietWhileTheLockCannotBeToldAndStoresItsMinutes)
+{
+    withSettings("[Global]\nCurrentAction=0\nWarnSeconds=0\n");
+    open();
+    ASSERT_EQ(request({"--after-updates", "1", "--start"}).status, ExitOk);
+    EXPECT_EQ(setting("Global", "Trigger"), "AfterUpdates");
+    EXPECT_EQ(setting("Global", "UpdatesIdleMinutes"), "1");
+    updates_.state = true;
+    tick(300);
+    EXPECT_EQ(StatusLineOf(timer().Status()), "等待 / waiting: 关机（软件更新结束 1 分钟后，当前正在安装）");
+    updates_.state = false;
+    tick(400);
+    updates_.state = std::nullopt;  // cannot be told for a moment
+    tick(30);
+    updates_.state = false;
+    tick(400);
+    EXPECT_TRUE(power_.calls.empty()) << "the gap started the minute again";
+    tick(250);
+    EXPECT_EQ(power_.calls, std::vector<std::string>{"powerOff"});
+    EXPECT_EQ(request({"--after-updates", "0"}).status, ExitBadRequest);
+    EXPECT_EQ(request({"--after-updates", "5", "--countdown", "10"}).status, ExitBadRequest);
 }
 
 }  // namespace

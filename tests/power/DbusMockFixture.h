@@ -434,6 +434,23 @@ public:
             && sessionManager_.addMethod(iface, QStringLiteral("logoutAndReboot"), {}, {}, {}, error);
     }
 
+    // The desktop's screen saver as GNOME and KDE serve it: Lock().
+    bool startScreenSaver(QString& error)
+    {
+        const QString name = QStringLiteral("org.freedesktop.ScreenSaver");
+        screenSaverStarted_ = screenSaver_.start(sessionBus_, systemBus_.address(), sessionBus_.address(), name,
+                                                 QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                 {QStringLiteral("--session"), name,
+                                                  QStringLiteral("/org/freedesktop/ScreenSaver"), name},
+                                                 folder_.path(), error)
+            && screenSaver_.addMethod(name, QStringLiteral("Lock"), {}, {}, {}, error);
+        return screenSaverStarted_;
+    }
+    QStringList screenSaverCalls() const
+    {
+        return screenSaverStarted_ ? callTexts(screenSaver_.calls()) : QStringList{};
+    }
+
     // The desktop's notification service (dbusmock's notification_daemon),
     // which answers Notify and records it.
     bool startNotificationService(QString& error)
@@ -480,6 +497,8 @@ private:
     bool sessionManagerStarted_ = false;
     DbusMock notifications_;
     bool notificationsStarted_ = false;
+    DbusMock screenSaver_;
+    bool screenSaverStarted_ = false;
 };
 
 // A test whose SetUp brings up PowerMockEnvironment and fails with the

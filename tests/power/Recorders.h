@@ -16,6 +16,7 @@ public:
     platform::ActionResult logOff(bool force) override { return note("logOff", force); }
     platform::ActionResult hibernate() override { return note("hibernate"); }
     platform::ActionResult suspend() override { return note("suspend"); }
+    platform::ActionResult lockScreen() override { return note("lockScreen"); }
 
     std::vector<std::string> calls;
     platform::ActionResult answer;

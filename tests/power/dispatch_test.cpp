@@ -38,7 +38,9 @@ TEST(PerformActionById, SendsEachIdToItsOperationAndEveryOtherIdToTheLauncher)
         {5, false, {"suspend"}, {}},
         {5, true, {"suspend"}, {}},
         {6, true, {}, {}},
-        {7, false, {}, {}},
+        {7, false, {"lockScreen"}, {}},
+        {7, true, {"lockScreen"}, {}},
+        // The reminder is shown by the timer; nothing of the system's is asked.
         {8, true, {}, {}},
         {0, false, {}, {kRun}},
         {-1, true, {}, {kRun}},

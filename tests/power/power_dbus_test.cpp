@@ -131,16 +131,35 @@ INSTANTIATE_TEST_SUITE_P(Ids, PowerOverDbus, ::testing::ValuesIn(kBusCases),
 
 using PowerOverDbusEdges = DbusMockFixture;
 
-TEST_F(PowerOverDbusEdges, IdsSixToEightCallNothing)
+TEST_F(PowerOverDbusEdges, TryingOutAndRemindingCallNothing)
 {
     ASSERT_NO_FATAL_FAILURE(startGnomeSessionManager());
     platform::DBusPowerActions actions(mocks.systemBus(), mocks.sessionBus());
     RecordingLauncher launcher;
-    for (int id : {6, 7, 8})
+    for (int id : {6, 8})
         for (bool force : {false, true})
             EXPECT_TRUE(PerformActionById(id, "/bin/true", force, actions, launcher).ok) << id;
     EXPECT_TRUE(mocks.logindCalls().isEmpty());
     EXPECT_TRUE(mocks.sessionManagerCalls().isEmpty());
+    EXPECT_TRUE(launcher.started.empty());
+}
+
+// The desktop's screen saver locks where one answers; without one, logind
+// asks the session's own locker.
+TEST_F(PowerOverDbusEdges, LockGoesToTheScreenSaverAndElseToLogindsSessionLock)
+{
+    ScopedEnv session("XDG_SESSION_ID", QByteArray("c1"));
+    platform::DBusPowerActions actions(mocks.systemBus(), mocks.sessionBus());
+    RecordingLauncher launcher;
+    for (bool force : {false, true})
+        EXPECT_TRUE(PerformActionById(7, "/bin/true", force, actions, launcher).ok);
+    EXPECT_EQ(toStd(mocks.logindCalls()), (std::vector<std::string>{"LockSession(c1)", "LockSession(c1)"}));
+
+    QString error;
+    ASSERT_TRUE(mocks.startScreenSaver(error)) << error.toStdString();
+    EXPECT_TRUE(PerformActionById(7, "/bin/true", false, actions, launcher).ok);
+    EXPECT_EQ(mocks.screenSaverCalls(), QStringList{"Lock()"});
+    EXPECT_EQ(mocks.logindCalls().size(), 2);
     EXPECT_TRUE(launcher.started.empty());
 }
 

@@ -37,6 +37,8 @@ protected:
         services.network = &network_;
         services.processor = &processor_;
         services.playback = &playback_;
+        services.inhibitors = &inhibitors_;
+        services.updates = &updates_;
         core_ = std::make_unique<VesperCore>(app_, services);
         QObject::connect(&timer(), &TimerModel::notice, [this](const QString& text) { notices_ << text; });
         QObject::connect(&timer(), &TimerModel::missed, [this](const QString& text) { missed_ << text; });
@@ -68,6 +70,8 @@ protected:
     AppContext app_;
     testing_support::FakePowerActions power_;
     testing_support::FakeProgramLauncher launcher_;
+    testing_support::FakePowerInhibitors inhibitors_;
+    testing_support::FakePackageActivity updates_;
     testing_support::FakeSleepMonitor sleepMonitor_;
     testing_support::FakeProcesses processes_;
     testing_support::FakeIdleMonitor idle_;

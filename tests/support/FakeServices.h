@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/Autostart.h"
+#include "platform/PackageActivity.h"
 #include "platform/PowerActions.h"
+#include "platform/PowerInhibitors.h"
 #include "platform/ProgramLauncher.h"
 #include "platform/SleepMonitor.h"
 #include "platform/UrlOpener.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,7 @@ public:
     platform::ActionResult logOff(bool force) override { return record(force ? "logOff force" : "logOff"); }
     platform::ActionResult hibernate() override { return record("hibernate"); }
     platform::ActionResult suspend() override { return record("suspend"); }
+    platform::ActionResult lockScreen() override { return record("lockScreen"); }
 
     std::vector<std::string> calls;
     std::string failWith;  // when set, every call fails with this text
@@ -50,6 +54,39 @@ private:
         calls.emplace_back(call);
         return failWith.empty() ? platform::ActionResult::success() : platform::ActionResult::failure(failWith);
     }
+};
+
+// A package manager that installs while the test says so; nothing (a
+// reading that cannot be had) when `installing` is empty.
+class FakePackageActivity final : public platform::PackageActivity {
+public:
+    std::optional<bool> installing() override { return state; }
+    std::optional<bool> state = false;
+};
+
+// Programs that hold power actions back, as the test sets them; answers at
+// once unless `later` is set, when the test calls answer() itself.
+class FakePowerInhibitors final : public platform::PowerInhibitors {
+public:
+    void ask(const std::string& what, std::function<void(std::vector<platform::Inhibitor>)> reply) override
+    {
+        asked.push_back(what);
+        if (later)
+            pending = std::move(reply);
+        else
+            reply(blocks);
+    }
+    void answer()
+    {
+        auto reply = std::move(pending);
+        pending = nullptr;
+        if (reply)
+            reply(blocks);
+    }
+    std::vector<platform::Inhibitor> blocks;
+    std::vector<std::string> asked;
+    bool later = false;
+    std::function<void(std::vector<platform::Inhibitor>)> pending;
 };
 
 class FakeProgramLauncher final : public platform::ProgramLauncher {

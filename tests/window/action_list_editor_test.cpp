@@ -265,7 +265,7 @@ TEST_F(ActionListWindowTest, TheAddDialogListsProgramsAndLaunchersAndStartsWhere
         EXPECT_TRUE(places.contains(QUrl::fromLocalFile("/usr/share/applications")));
     listed.sort();
     EXPECT_EQ(listed, QStringList({"editor.desktop", "more", "tool"}));
-    EXPECT_EQ(actions()->count(), 6);
+    EXPECT_EQ(actions()->count(), 8);
 }
 
 TEST_F(ActionListWindowTest, APickedLauncherAddsTheProgramItStartsAndThatProgramRuns)
@@ -285,14 +285,14 @@ TEST_F(ActionListWindowTest, APickedLauncherAddsTheProgramItStartsAndThatProgram
     });
     QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
 
-    ASSERT_EQ(actions()->count(), 7);
-    EXPECT_EQ(actions()->itemText(6), "我的工具");
+    ASSERT_EQ(actions()->count(), 9);
+    EXPECT_EQ(actions()->itemText(8), "我的工具");
     EXPECT_EQ(rowsNamed("我的工具"), 1);
 
     // Chosen and fired, it starts the program with its own argument and
     // without the file codes.
-    actions()->setCurrentIndex(6);
-    emit actions()->activated(6);
+    actions()->setCurrentIndex(8);
+    emit actions()->activated(8);
     QTest::mouseClick(start(), Qt::LeftButton);
     tick(10);
     ASSERT_EQ(launcher_.started.size(), 1u);
@@ -302,46 +302,46 @@ TEST_F(ActionListWindowTest, APickedLauncherAddsTheProgramItStartsAndThatProgram
 TEST_F(ActionListWindowTest, RemovingTheSelectedUserEntryAsksThenSelectsItsNeighbour)
 {
     withUserRows({"mine", "also mine"});
-    withSettings("[Global]\nCurrentAction=6\n");
+    withSettings("[Global]\nCurrentAction=8\n");
     open();
-    ASSERT_EQ(actions()->count(), 8);
-    ASSERT_EQ(actions()->currentIndex(), 6);
+    ASSERT_EQ(actions()->count(), 10);
+    ASSERT_EQ(actions()->currentIndex(), 8);
 
     // Said no to, nothing goes.
-    EXPECT_TRUE(removeThroughMenu(6, QMessageBox::No));
-    EXPECT_EQ(actions()->count(), 8);
+    EXPECT_TRUE(removeThroughMenu(8, QMessageBox::No));
+    EXPECT_EQ(actions()->count(), 10);
     EXPECT_EQ(rowsNamed("mine"), 1);
 
-    EXPECT_TRUE(removeThroughMenu(6));
+    EXPECT_TRUE(removeThroughMenu(8));
     EXPECT_EQ(rowsNamed("mine"), 0);
-    ASSERT_EQ(actions()->count(), 7);
-    EXPECT_EQ(actions()->itemText(6), "also mine");
-    EXPECT_EQ(actions()->currentIndex(), 6);
-    EXPECT_EQ(setting("Global", "CurrentAction"), "6");
+    ASSERT_EQ(actions()->count(), 9);
+    EXPECT_EQ(actions()->itemText(8), "also mine");
+    EXPECT_EQ(actions()->currentIndex(), 8);
+    EXPECT_EQ(setting("Global", "CurrentAction"), "8");
 
     // The last entry goes: the one before it is selected, and stored.
-    EXPECT_TRUE(removeThroughMenu(6));
-    EXPECT_EQ(rows(), 6);
-    EXPECT_EQ(actions()->count(), 6);
-    EXPECT_EQ(actions()->currentIndex(), 5);
-    EXPECT_EQ(actions()->itemText(5), "试运行");
-    EXPECT_EQ(setting("Global", "CurrentAction"), "5");
+    EXPECT_TRUE(removeThroughMenu(8));
+    EXPECT_EQ(rows(), 8);
+    EXPECT_EQ(actions()->count(), 8);
+    EXPECT_EQ(actions()->currentIndex(), 7);
+    EXPECT_EQ(actions()->itemText(7), "提醒");
+    EXPECT_EQ(setting("Global", "CurrentAction"), "7");
 }
 
 TEST_F(ActionListWindowTest, RemovingAnEntryAboveTheSelectionKeepsTheSelectedActionAndItsStoredPosition)
 {
     withUserRows({"twin", "twin", "chosen"});
-    withSettings("[Global]\nCurrentAction=8\n");
+    withSettings("[Global]\nCurrentAction=10\n");
     open();
-    ASSERT_EQ(actions()->itemText(8), "chosen");
+    ASSERT_EQ(actions()->itemText(10), "chosen");
 
     // Of two entries with one name, the one clicked goes.
-    EXPECT_TRUE(removeThroughMenu(7));
+    EXPECT_TRUE(removeThroughMenu(9));
     EXPECT_EQ(rowsNamed("twin"), 1);
-    EXPECT_EQ(actions()->count(), 8);
+    EXPECT_EQ(actions()->count(), 10);
     EXPECT_EQ(actions()->currentText(), "chosen");
-    EXPECT_EQ(actions()->currentIndex(), 7);
-    EXPECT_EQ(setting("Global", "CurrentAction"), "7");
+    EXPECT_EQ(actions()->currentIndex(), 9);
+    EXPECT_EQ(setting("Global", "CurrentAction"), "9");
 
     // What the settings say is what a fresh start selects.
     dialog_.reset();
@@ -353,11 +353,11 @@ TEST_F(ActionListWindowTest, BuiltInEntriesCannotBeRemoved)
 {
     withUserRows({"mine"});
     open();
-    for (int item : {0, 5}) {
+    for (int item : {0, 7}) {
         EXPECT_FALSE(removeThroughMenu(item)) << item;
-        EXPECT_EQ(actions()->count(), 7);
+        EXPECT_EQ(actions()->count(), 9);
     }
-    EXPECT_EQ(rows(), 7);
+    EXPECT_EQ(rows(), 9);
     // An entry added in this run can be taken away again at once.
     const QString program = executable("fresh");
     onNext<QFileDialog>([&program](QFileDialog* dialog) {
@@ -366,27 +366,27 @@ TEST_F(ActionListWindowTest, BuiltInEntriesCannotBeRemoved)
         static_cast<QDialog*>(dialog)->accept();
     });
     QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
-    ASSERT_EQ(actions()->count(), 8);
-    EXPECT_TRUE(removeThroughMenu(7));
+    ASSERT_EQ(actions()->count(), 10);
+    EXPECT_TRUE(removeThroughMenu(9));
     EXPECT_EQ(rowsNamed("fresh"), 0);
-    EXPECT_EQ(actions()->count(), 7);
+    EXPECT_EQ(actions()->count(), 9);
 }
 
 TEST_F(ActionListWindowTest, TheEntryACountdownRunsForStaysUntilPaused)
 {
     withUserRows({"mine"});
-    withSettings("[Global]\nisCountdown=1\nCountdownTimeM=5\nCurrentAction=6\n");
+    withSettings("[Global]\nisCountdown=1\nCountdownTimeM=5\nCurrentAction=8\n");
     open();
     QTest::mouseClick(start(), Qt::LeftButton);
     // The list is greyed while the countdown runs: nothing to remove.
     EXPECT_FALSE(actions()->isEnabled());
-    removeThroughMenu(6);
+    removeThroughMenu(8);
     EXPECT_FALSE(asked_);
     EXPECT_EQ(rowsNamed("mine"), 1);
     EXPECT_EQ(actions()->currentText(), "mine");
 
     QTest::mouseClick(pause(), Qt::LeftButton);
-    EXPECT_TRUE(removeThroughMenu(6));
+    EXPECT_TRUE(removeThroughMenu(8));
     EXPECT_TRUE(asked_);
     EXPECT_EQ(rowsNamed("mine"), 0);
 }
