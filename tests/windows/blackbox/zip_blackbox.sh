@@ -159,13 +159,14 @@ expect_call() {  # case pattern limit what
   echo "ok: $1 ended in $(grep -aEo "$2[^ ]*" "$relay" | head -n 1)"
 }
 
-# Places in the shipped action list: 关机, 重新启动, 注销, 休眠, 待机.
+# The shipped actions by their ids in d.db3: 1 关机, 2 重新启动, 3 注销,
+# 4 休眠, 5 待机.
 # ExitWindowsEx's flags: EWX_LOGOFF 0, EWX_SHUTDOWN 1, EWX_REBOOT 2,
 # EWX_FORCE 4, EWX_POWEROFF 8; SetSuspendState's first argument is TRUE
 # for hibernation. A BOOLEAN fills only the lowest byte of its register.
 start_window "CountdownTimeM=0
 CountdownTimeS=3
-CurrentAction=0
+CurrentActionId=1
 IsForceClose=0
 WarnSeconds=0" click-poweroff
 click_start
@@ -173,7 +174,7 @@ expect_call "a click on 开始 with 关机" 'user32\.ExitWindowsEx\(00000009,' 6
 
 start_window "CountdownTimeM=0
 CountdownTimeS=4
-CurrentAction=0
+CurrentActionId=1
 IsForceClose=0
 WarnSeconds=0" click-force
 click_force
@@ -184,7 +185,7 @@ grep -q '^IsForceClose=1' "$folder/config.ini" || fail "the click on 强制关�
 
 start_window "CountdownTimeM=0
 CountdownTimeS=3
-CurrentAction=1
+CurrentActionId=2
 IsForceClose=0
 WarnSeconds=0" click-restart
 click_start
@@ -192,7 +193,7 @@ expect_call "a click on 开始 with 重新启动" 'user32\.ExitWindowsEx\(000000
 
 start_window "CountdownTimeM=0
 CountdownTimeS=3
-CurrentAction=2
+CurrentActionId=3
 IsForceClose=0
 WarnSeconds=0" click-logoff
 click_start
@@ -200,14 +201,14 @@ expect_call "a click on 开始 with 注销" 'user32\.ExitWindowsEx\(00000000,' 6
 
 start_window "CountdownTimeM=0
 CountdownTimeS=3
-CurrentAction=3
+CurrentActionId=4
 WarnSeconds=0" click-hibernate
 click_start
 expect_call "a click on 开始 with 休眠" 'powrprof\.SetSuspendState\([0-9a-f]*01,' 60 "SetSuspendState(TRUE, ...)"
 
 start_window "CountdownTimeM=0
 CountdownTimeS=3
-CurrentAction=4
+CurrentActionId=5
 WarnSeconds=0" click-suspend
 click_start
 expect_call "a click on 开始 with 待机" 'powrprof\.SetSuspendState\([0-9a-f]*00,' 60 "SetSuspendState(FALSE, ...)"
@@ -220,15 +221,16 @@ mkdir -p "$helper_folder"
 x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$helper_folder/helper.exe" \
   "$root/tests/windows/seams/seam_helper.cpp" || fail "the helper program did not build"
 helper_path="Z:$helper_folder/helper.exe"
-/usr/bin/python3 - "$folder/d.db3" "$helper_path" <<'PY' || fail "the program could not be added to d.db3"
+helper_id=$(/usr/bin/python3 - "$folder/d.db3" "$helper_path" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
-db.execute("insert into action (aname, run) values (?, ?)", ("helper", sys.argv[2]))
+print(db.execute("insert into action (aname, run) values (?, ?)", ("helper", sys.argv[2])).lastrowid)
 db.commit()
 PY
+) || fail "the program could not be added to d.db3"
 start_window "CountdownTimeM=0
 CountdownTimeS=3
-CurrentAction=6
+CurrentActionId=$helper_id
 WarnSeconds=0" click-program
 click_start
 wait_for 60 test -s "$helper_folder/started.txt" || {
@@ -255,7 +257,7 @@ title_is_plain() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = Vesper ]
 
 start_window "CountdownTimeM=1
 CountdownTimeS=0
-CurrentAction=0
+CurrentActionId=1
 IsForceClose=0
 WarnSeconds=90" warning-now
 click_start
@@ -266,7 +268,7 @@ expect_call "a click on the warning's 立即执行, long before the countdown's 
 
 start_window "CountdownTimeM=0
 CountdownTimeS=6
-CurrentAction=0
+CurrentActionId=1
 IsForceClose=0
 WarnSeconds=30" warning-cancel
 click_start
@@ -279,7 +281,7 @@ echo "ok: a click on the warning's 取消 stopped the countdown; nothing was cal
 
 start_window "CountdownTimeM=0
 CountdownTimeS=6
-CurrentAction=0
+CurrentActionId=1
 IsForceClose=0
 WarnSeconds=30" warning-postpone
 click_start
