@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QListView>
+#include <QSplitter>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -366,10 +368,22 @@ void ActionListEditor::FitProgramDialogColumns(QFileDialog& dialog)
         header->resizeSection(column, std::max(header->sectionSize(column), widths[column]));
         total += header->sectionSize(column);
     }
-    const auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar"));
-    const int side = places ? std::max(places->sizeHint().width(), metrics.averageCharWidth() * 22) : 0;
+    // The side bar as wide as its longest place ("applications" was cut to
+    // "ap…"): the splitter gives it only its own small hint otherwise.
+    const auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    int side = 0;
+    if (places && places->model()) {
+        const QFontMetrics placeMetrics(places->font());
+        side = metrics.averageCharWidth() * 22;
+        for (int row = 0; row < places->model()->rowCount(); ++row) {
+            const QString text = places->model()->index(row, 0).data().toString();
+            side = std::max(side, placeMetrics.horizontalAdvance(text) + places->iconSize().width() + padding * 2);
+        }
+    }
     const int wanted = total + side + files->verticalScrollBar()->sizeHint().width() + padding * 3;
     dialog.resize(std::max(dialog.width(), wanted), std::max(dialog.height(), metrics.height() * 26));
+    if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter")); splitter && side > 0)
+        splitter->setSizes({side, std::max(1, dialog.width() - side)});
 }
 
 void ActionListEditor::OnAddAction()

@@ -19,8 +19,10 @@ NotificationIcon::NotificationIcon(AvailabilityCheck available, QObject* parent)
     : QObject(parent), available_(std::move(available))
 {
     initResources();
-    programIcon_ = QIcon(QStringLiteral(":/vesper/icons/128.png"));
-    programIcon_.addFile(QStringLiteral(":/vesper/icons/128-256.png"));
+    // The face of the window and of the menu entry, at every size a
+    // notification area asks for.
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        programIcon_.addFile(QStringLiteral(":/vesper/icons/vesper-%1.png").arg(size));
     for (int i = 0; i < FrameCount; ++i)
         frames_[i] = QIcon(QStringLiteral(":/vesper/icons/%1.png").arg(FirstFrameResource + i));
 
@@ -293,6 +295,14 @@ void NotificationIcon::ShowWindow()
 
 void NotificationIcon::OnActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason == QSystemTrayIcon::DoubleClick)
+    // A double click also arrives as a click first: it only ever shows the
+    // window, so the pair cannot end with the window hidden again.
+    if (reason == QSystemTrayIcon::DoubleClick) {
         OnCommand(ShowWindowCommand);
+    } else if (reason == QSystemTrayIcon::Trigger) {
+        if (windowShown_ && windowShown_())
+            emit hideWindowRequested();
+        else
+            OnCommand(ShowWindowCommand);
+    }
 }

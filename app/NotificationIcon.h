@@ -20,7 +20,8 @@ class DesktopNotifications;
 
 // Vesper's icon in the desktop's notification area: an hourglass that turns
 // while the loop runs, with the time left as its tip, a menu to show the
-// window again or quit, and a double click to show the window.
+// window again or quit, and a click to show the window (or hide it when
+// it is shown).
 //
 // The state is kept whether or not the desktop has a notification area, so
 // the window behaves the same everywhere; only where there is one is
@@ -113,6 +114,11 @@ public:
 
     // A command of the icon's menu, as if chosen there.
     void OnCommand(int command);
+    // A click on the icon: hosts of the StatusNotifier kind send a left
+    // click as Trigger and have no double click.
+    void OnActivated(QSystemTrayIcon::ActivationReason reason);
+    // Whether the window is on screen now, for a click to hide it.
+    void SetWindowShown(std::function<bool()> shown) { windowShown_ = std::move(shown); }
 
     bool IsInUse() const { return inUse_; }
     bool IsRunning() const { return running_; }
@@ -133,13 +139,14 @@ public:
 
 signals:
     void showWindowRequested();
+    // A click on the icon while the window shows: to the notification area.
+    void hideWindowRequested();
     void exitRequested();
     // "停止定时" was chosen while the timer runs.
     void stopRequested();
 
 private:
     QString RunningTip() const;
-    void OnActivated(QSystemTrayIcon::ActivationReason reason);
     // The running state and "停止定时", below "显示界面".
     void AddTimerItems();
     void UpdateTimerItems();
@@ -172,4 +179,5 @@ private:
     QAction* stopItem_ = nullptr;
     platform::DesktopNotifications* notifications_ = nullptr;
     MessageFallback fallback_;
+    std::function<bool()> windowShown_;
 };

@@ -39,14 +39,40 @@ void PlacementKeeper::Restore(const std::optional<QPoint>& topLeft)
 {
     if (!topLeft || !PlacesItsWindows())
         return;
+    const QSize frame = window_.isVisible() ? window_.frameGeometry().size() : window_.size();
+    window_.move(window_placement::OnScreen(QRect(*topLeft, frame), Screens()));
+}
+
+QList<QRect> PlacementKeeper::Screens() const
+{
     QList<QRect> screens;
     if (const QScreen* primary = QGuiApplication::primaryScreen())
         screens << primary->availableGeometry();
     for (const QScreen* screen : QGuiApplication::screens())
         if (screen != QGuiApplication::primaryScreen())
             screens << screen->availableGeometry();
-    const QSize frame = window_.isVisible() ? window_.frameGeometry().size() : window_.size();
-    window_.move(window_placement::OnScreen(QRect(*topLeft, frame), screens));
+    return screens;
+}
+
+void PlacementKeeper::FitFrame()
+{
+    if (!PlacesItsWindows() || !window_.isVisible() || window_.isMinimized())
+        return;
+    const QList<QRect> screens = Screens();
+    if (screens.isEmpty())
+        return;
+    const QRect frame = window_.frameGeometry();
+    QPoint place;
+    if (placement_ || hiddenAt_) {
+        place = window_placement::OnScreen(frame, screens);
+    } else {
+        const QScreen* screen = window_.screen();
+        place = window_placement::Centred(frame.size(), screen ? screen->availableGeometry() : screens.constFirst());
+    }
+    if (place == frame.topLeft())
+        return;
+    fittedTo_ = place;
+    window_.move(place);
 }
 
 void PlacementKeeper::Keep()
@@ -68,11 +94,20 @@ bool PlacementKeeper::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Move:
         // Only the user's moves: not the placing that comes with being shown.
+        if (fittedTo_ && window_.pos() == *fittedTo_) {
+            fittedTo_.reset();
+            break;
+        }
         if (follows_ && window_.isVisible() && !window_.isMinimized())
             rest_.start();
         break;
     case QEvent::Show:
-        QTimer::singleShot(0, this, [this] { follows_ = window_.isVisible(); });
+        QTimer::singleShot(0, this, [this] {
+            follows_ = window_.isVisible();
+            FitFrame();
+        });
+        // A window manager may add its frame a moment after the window maps.
+        QTimer::singleShot(FrameWaitMs, this, &PlacementKeeper::FitFrame);
         break;
     case QEvent::Hide:
         // A move not written yet is written before the window goes.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QPoint>
 #include <QTimer>
 
@@ -18,6 +20,8 @@ class PlacementKeeper : public QObject {
 public:
     // How long a move must rest before it is stored: a drag sends many.
     static constexpr int RestMs = 500;
+    // How long after showing the frame is looked at once more.
+    static constexpr int FrameWaitMs = 300;
 
     PlacementKeeper(QWidget& window, CIni& settings);
 
@@ -30,6 +34,12 @@ protected:
 private:
     void Restore(const std::optional<QPoint>& topLeft);
     void Keep();
+    // Once the window manager has framed the window: the frame, title bar
+    // included, centred or kept whole on the screen's available area. Qt
+    // centres a dialog by its inside alone, which at a large scale puts the
+    // title bar above the screen.
+    void FitFrame();
+    QList<QRect> Screens() const;
 
     QWidget& window_;
     CIni& settings_;
@@ -37,4 +47,6 @@ private:
     std::optional<QPoint> placement_;
     std::optional<QPoint> hiddenAt_;
     bool follows_ = false;
+    // Where FitFrame put the window: that move is no move of the user's.
+    std::optional<QPoint> fittedTo_;
 };

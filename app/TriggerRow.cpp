@@ -141,13 +141,15 @@ void TriggerRow::Show()
         if (network) {
             controls_.threshold->setRange(TimerChoices::MinNetworkIdleKBps, TimerChoices::MaxNetworkIdleKBps);
             controls_.threshold->setSuffix(tr(" KB/s"));
-            controls_.threshold->setPrefix(tr("低于 "));
+            controls_.threshold->setPrefix(tr("不超过 "));
+            controls_.threshold->setAccessibleName(tr("网络速度上限"));
             controls_.threshold->setValue(choices_.NetworkIdleKBps());
         } else if (cpu) {
             controls_.threshold->setRange(TimerChoices::MinCpuIdlePercent, TimerChoices::MaxCpuIdlePercent);
             controls_.threshold->setSuffix(tr("%"));
             // A share of one core: one busy job is busy on any number of cores.
             controls_.threshold->setPrefix(tr("不超过单核的 "));
+            controls_.threshold->setAccessibleName(tr("CPU 占用上限"));
             controls_.threshold->setValue(choices_.CpuIdlePercent());
         }
         controls_.threshold->setVisible(network || cpu);

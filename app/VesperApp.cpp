@@ -59,6 +59,11 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv)
     passOn = qInstallMessageHandler(&HoldMessage);
     auto application = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(passOn);
+    // The notification area's hosts list the icon by this name; without it
+    // Qt takes the file's name, "vesper" in lower case. The desktop file's
+    // name ties the window and the icon to the menu entry.
+    QCoreApplication::setApplicationName(QStringLiteral("Vesper"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vesper"));
     for (const HeldMessage& message : heldMessages) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.category);
         if (passOn)

@@ -14,6 +14,8 @@
 #include "app/TrayBinding.h"
 #include "app/TriggerRow.h"
 #include "app/WarningWindow.h"
+#include "app/WindowKeyboard.h"
+#include "controls/AccessibleControls.h"
 #include "app/PlacementKeeper.h"
 #include "controls/ComboBoxSuper.h"
 #include "controls/DialogTemplate.h"
@@ -110,8 +112,9 @@ CVesperDlg::CVesperDlg(VesperCore& core, VesperServices services, QWidget* paren
 
 void CVesperDlg::Build()
 {
-    windowIcon_ = QIcon(QStringLiteral(":/vesper/icons/128.png"));
-    windowIcon_.addFile(QStringLiteral(":/vesper/icons/128-256.png"));
+    accessible_controls::Install();
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        windowIcon_.addFile(QStringLiteral(":/vesper/icons/vesper-%1.png").arg(size));
 
     DialogBuilder builder;
     builder.registerClass(QStringLiteral("CXTabCtrl"), [](const ControlTemplate&, QWidget* parent) {
@@ -184,6 +187,13 @@ void CVesperDlg::Build()
         raise();
         activateWindow();
     });
+    icon_.SetWindowShown([this] { return isVisible() && !isMinimized(); });
+    connect(&icon_, &NotificationIcon::hideWindowRequested, this, [this] {
+        // Hidden with setVisible, not hide(): hiding a dialog ends its
+        // modal run, and with it the program.
+        if (icon_.OnHideRequested())
+            QWidget::setVisible(false);
+    });
     tray_ = new TrayBinding(icon_, Timer(), this);
     presets_ = new PresetMenu(core_, *this, [this](const QString& text) { ShowNotice(text); }, this);
     presets_->Attach(ControlAs<QPushButton>(IDC_PRESETS), icon_.PopupMenu());
@@ -196,6 +206,13 @@ void CVesperDlg::Build()
         QCoreApplication::exit(0);
     });
 
+    keyboard_ = new WindowKeyboard(
+        *tabs_, [this](int page) { Choices().SetPage(page); }, [this] { OnAbout(); }, this);
+    keyboard_->SetOrder({tabs_}, {dailyPage_, weeklyPage_, monthlyPage_, yearlyPage_},
+                        {shutdownPicker_, countdownPicker_, countdownBox_, actions_, Control(IDC_ADD_ACTION), forceBox_,
+                         startButton_, Control(IDC_PRESETS), pauseButton_, Control(IDC_PROMOTION), Control(IDC_RUN_AT_LOGIN),
+                         Control(IDC_TRIGGER_KIND), Control(IDC_TRIGGER_PROGRAM), Control(IDC_TRIGGER_MINUTES),
+                         Control(IDC_TRIGGER_THRESHOLD), Control(IDC_TRIGGER_PICK)});
     // The window's keys work wherever the focus is inside it; the pop-ups
     // of its controls are windows of their own and keep their keys.
     for (QWidget* child : findChildren<QWidget*>()) {
@@ -224,7 +241,7 @@ QWidget* CVesperDlg::Control(int id) const
 void CVesperDlg::OnInitDialog()
 {
     setWindowIcon(windowIcon_);
-    ControlAs<QPushButton>(IDC_PROMOTION)->setText(PromotionCaption);
+    ControlAs<QPushButton>(IDC_PROMOTION)->setText(PromotionCaption + QStringLiteral("(&U)"));
 
     // The display is only a picture: clicks on it go to the window, as on
     // a plain static text, so the mouse cannot edit the running digits.
@@ -260,8 +277,11 @@ void CVesperDlg::BuildTabs()
     yearlyPage_ = new SetYearlyDlg(app_);
     const char* captions[] = {"TAB0", "TAB1", "TAB2", "TAB3"};
     SchedulePage* pages[] = {dailyPage_, weeklyPage_, monthlyPage_, yearlyPage_};
-    for (int i = 0; i < 4; ++i)
-        tabs_->AppendPage(pages[i], QString::fromStdString(app_.Settings.ReadText("Global", captions[i])), i);
+    for (int i = 0; i < 4; ++i) {
+        const QString caption = QString::fromStdString(app_.Settings.ReadText("Global", captions[i]));
+        tabs_->AppendPage(pages[i], caption, i);
+        pages[i]->setAccessibleName(caption);
+    }
 
     tabs_->SetSelectedTextColour(QColor(0, 0, 255));
     tabs_->SetHoverTextColour(QColor(255, 0, 0));
@@ -321,6 +341,12 @@ void CVesperDlg::BindChoices()
             icon_.OnModeSwitched();
     });
     connect(tabs_, &CXTabCtrl::tabClicked, this, [this] { Choices().SetPage(tabs_->GetCurSel()); });
+    // A page brought up by the arrows on the tab bar is chosen as much as
+    // a clicked one: the page shown is the rule Start uses.
+    connect(tabs_, &CXTabCtrl::selectionChanged, this, [this](int page) {
+        if (page != Choices().Page())
+            Choices().SetPage(page);
+    });
     // Any change of the entry, by the mouse, the keyboard or an assistive
     // tool, is the user's choice.
     connect(actions_, qOverload<int>(&QComboBox::currentIndexChanged), this, &CVesperDlg::OnActionChosen);
@@ -543,28 +569,11 @@ QString CVesperDlg::CurrentActionText() const
     return actions_->currentText();
 }
 
-bool CVesperDlg::HandleKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // Neither closes the window nor presses a button.
-        return true;
-    case Qt::Key_F1:
-        // Linux window managers offer no way to add an item to a window's
-        // own menu, so About sits where Linux users look for it: F1 and
-        // the window's context menu.
-        OnAbout();
-        return true;
-    default:
-        return false;
-    }
-}
-
 void CVesperDlg::keyPressEvent(QKeyEvent* event)
 {
-    if (HandleKey(event->key()))
+    // Keys no control used: Return and Escape never close the window.
+    if (keyboard_->Handle(*event) || event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return
+        || event->key() == Qt::Key_Enter)
         event->accept();
     else
         QDialog::keyPressEvent(event);
@@ -572,7 +581,8 @@ void CVesperDlg::keyPressEvent(QKeyEvent* event)
 
 bool CVesperDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)->key()))
+    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()
+        && keyboard_->Handle(*static_cast<QKeyEvent*>(event)))
         return true;
     return QDialog::eventFilter(watched, event);
 }

@@ -36,6 +36,7 @@ class LoopPace;
 class TriggerRow;
 class PresetMenu;
 class TrayBinding;
+class WindowKeyboard;
 
 // Control ids of the main window's template.
 enum MainWindowControl {
@@ -132,7 +133,6 @@ private:
     // to the notification area, kept in config.ini when it moves.
 
     void OnInitDialog();
-    bool HandleKey(int key);
     void BuildTabs();
 
     // The choices as they are now, on the controls.
@@ -197,6 +197,7 @@ private:
     TriggerRow* triggerRow_ = nullptr;
     TrayBinding* tray_ = nullptr;
     PresetMenu* presets_ = nullptr;
+    WindowKeyboard* keyboard_ = nullptr;
     QLabel* preview_ = nullptr;
     TimerStatus shownStatus_;
     // A countdown's end and the next moment's day move with the clock:

@@ -14,7 +14,7 @@ class WarningWindow : public QWidget {
     Q_OBJECT
 public:
     static inline const QString CarryOutNowCaption = QStringLiteral("立即执行");
-    static inline const QString PostponeCaption = QStringLiteral("推迟10分钟");
+    static inline const QString PostponeCaption = QStringLiteral("推迟 10 分钟");
     static inline const QString CancelCaption = QStringLiteral("取消");
 
     explicit WarningWindow(QWidget* parent = nullptr);

@@ -68,4 +68,11 @@ QPoint OnScreen(const QRect& frame, const QList<QRect>& screens)
                   Clamp(frame.y(), frame.height(), best.y(), best.height()));
 }
 
+QPoint Centred(const QSize& frame, const QRect& area)
+{
+    const QPoint centred(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+    return QPoint(Clamp(centred.x(), frame.width(), area.x(), area.width()),
+                  Clamp(centred.y(), frame.height(), area.y(), area.height()));
+}
+
 }  // namespace window_placement

@@ -25,4 +25,9 @@ void Write(CIni& settings, const QPoint& topLeft);
 // it. `screens` are the screens' available areas.
 QPoint OnScreen(const QRect& frame, const QList<QRect>& screens);
 
+// The top left that centres a frame of `frame` size, title bar and
+// borders included, on `area` (a screen's available area), kept whole on
+// it; a frame larger than the area keeps its top left corner on it.
+QPoint Centred(const QSize& frame, const QRect& area);
+
 }  // namespace window_placement

@@ -58,6 +58,8 @@ DialogTemplate DialogTemplate::fromJson(const QByteArray& json)
         control.rect = QRect(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt(), r.at(3).toInt());
         for (const QJsonValue& word : c.value("style").toArray())
             control.style << word.toString();
+        control.buddy = c.value("buddy").toInt(-1);
+        control.name = c.value("name").toString();
         dialog.controls.push_back(control);
     }
     return dialog;
@@ -142,6 +144,17 @@ using TemplateCheckBox = QCheckBox;
 using TemplateRadioButton = QRadioButton;
 #endif
 
+// Tab leaves a date or time picker as it leaves any other control; the
+// arrows Left and Right move between its fields. Qt's pickers would take
+// Tab for the next field, making a picker three stops of the order.
+template <class Picker> class OneStopPicker : public Picker {
+public:
+    using Picker::Picker;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 QWidget* makePlainControl(const ControlTemplate& c, QWidget* parent)
 {
     if (c.kind == QLatin1String("button")) {
@@ -152,12 +165,8 @@ QWidget* makePlainControl(const ControlTemplate& c, QWidget* parent)
     }
     if (c.kind == QLatin1String("checkbox"))
         return new TemplateCheckBox(c.caption, parent);
-    if (c.kind == QLatin1String("radio")) {
-        auto* radio = new TemplateRadioButton(c.caption, parent);
-        if (c.hasStyle("notabstop"))
-            radio->setFocusPolicy(Qt::ClickFocus);
-        return radio;
-    }
+    if (c.kind == QLatin1String("radio"))
+        return new TemplateRadioButton(c.caption, parent);
     if (c.kind == QLatin1String("groupbox"))
         return new QGroupBox(c.caption, parent);
     if (c.kind == QLatin1String("combobox"))
@@ -171,14 +180,14 @@ QWidget* makePlainControl(const ControlTemplate& c, QWidget* parent)
         return box;
     }
     if (c.kind == QLatin1String("timepicker")) {
-        auto* picker = new QTimeEdit(parent);
+        auto* picker = new OneStopPicker<QTimeEdit>(parent);
         picker->setDisplayFormat(QStringLiteral("H:mm:ss"));
         if (c.hasStyle("right"))
             picker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return picker;
     }
     if (c.kind == QLatin1String("datepicker")) {
-        auto* picker = new QDateEdit(parent);
+        auto* picker = new OneStopPicker<QDateEdit>(parent);
         picker->setDisplayFormat(shortDateFormat(QLocale()));
         picker->setCalendarPopup(true);
         return picker;
@@ -194,6 +203,27 @@ QWidget* makePlainControl(const ControlTemplate& c, QWidget* parent)
     return label;
 }
 
+// Tab reaches a group of radio buttons once, on the one that is checked,
+// as in any dialog of the desktop; the others take the focus by the
+// arrows or a click.
+void MakeOneTabStop(const std::vector<QRadioButton*>& group)
+{
+    if (group.empty())
+        return;
+    const auto update = [group] {
+        QRadioButton* stop = group.front();
+        for (QRadioButton* button : group) {
+            if (button->isChecked())
+                stop = button;
+        }
+        for (QRadioButton* button : group)
+            button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    for (QRadioButton* button : group)
+        QObject::connect(button, &QAbstractButton::toggled, button, update);
+    update();
+}
+
 }  // namespace
 
 std::map<int, QWidget*> DialogBuilder::build(const DialogTemplate& dialog, QWidget* host) const
@@ -207,6 +237,8 @@ std::map<int, QWidget*> DialogBuilder::build(const DialogTemplate& dialog, QWidg
     std::map<int, QWidget*> byId;
     QWidget* previous = nullptr;
     std::vector<QWidget*> frames;
+    std::vector<std::pair<QLabel*, int>> labels;
+    std::vector<std::vector<QRadioButton*>> radioGroups;
     for (const ControlTemplate& c : dialog.controls) {
         QWidget* widget = nullptr;
         const auto factory = factories_.find(c.className);
@@ -216,6 +248,8 @@ std::map<int, QWidget*> DialogBuilder::build(const DialogTemplate& dialog, QWidg
             widget = makePlainControl(c, host);
         widget->setObjectName(QStringLiteral("control%1").arg(c.id));
         widget->setProperty("controlId", c.id);
+        if (!c.name.isEmpty())
+            widget->setAccessibleName(c.name);
 
         QRect rect = units.toPixels(c.rect);
         // A drop-down list's template height includes its open list; the
@@ -226,6 +260,13 @@ std::map<int, QWidget*> DialogBuilder::build(const DialogTemplate& dialog, QWidg
 
         if (c.kind == QLatin1String("groupbox"))
             frames.push_back(widget);
+        if (auto* label = qobject_cast<QLabel*>(widget); label && c.buddy != -1)
+            labels.emplace_back(label, c.buddy);
+        if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+            if (radioGroups.empty() || c.hasStyle("group"))
+                radioGroups.emplace_back();
+            radioGroups.back().push_back(radio);
+        }
         if (previous && widget->focusPolicy() != Qt::NoFocus)
             QWidget::setTabOrder(previous, widget);
         if (widget->focusPolicy() != Qt::NoFocus)
@@ -237,6 +278,14 @@ std::map<int, QWidget*> DialogBuilder::build(const DialogTemplate& dialog, QWidg
     // cover one.
     for (QWidget* frame : frames)
         frame->lower();
+    // A label's mnemonic focuses its field, and assistive tools name the
+    // field by it.
+    for (const auto& [label, buddy] : labels) {
+        if (const auto it = byId.find(buddy); it != byId.end())
+            label->setBuddy(it->second);
+    }
+    for (const auto& group : radioGroups)
+        MakeOneTabStop(group);
     host->resize(units.toPixels(dialog.size));
     return byId;
 }

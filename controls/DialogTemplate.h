@@ -21,12 +21,18 @@ struct ControlTemplate {
     QString caption;
     QRect rect;         // dialog units
     QStringList style;
+    // The control a label names and whose mnemonic it carries, or -1.
+    int buddy = -1;
+    // What assistive tools call a control that has no caption or label.
+    QString name;
 
     bool hasStyle(const QString& word) const { return style.contains(word); }
 };
 
 // A dialog laid out the way the dialog editor left it: the controls in
-// template order, which is also their tab order.
+// template order, which is also their tab order. A group of radio buttons
+// (from one marked "group" to the next) is one stop of the order: the
+// checked button, or the first while none is; the arrows move within it.
 struct DialogTemplate {
     int id = 0;
     QString caption;

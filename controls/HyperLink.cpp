@@ -1,8 +1,12 @@
 #include "controls/HyperLink.h"
 
+#include "controls/AccessibleControls.h"
 #include "platform/UrlOpener.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,6 +44,10 @@ void CHyperLink::bind()
     FitWindowToText();
     LoadHandCursor();
     setToolTip(address_);
+    // A link is reached and followed from the keyboard as in a browser.
+    setFocusPolicy(Qt::StrongFocus);
+    accessible_controls::SetRole(this, QAccessible::Link);
+    accessible_controls::SetValue(this, address_);
 }
 
 void CHyperLink::SetLinkTarget(const QString& address)
@@ -51,6 +59,7 @@ void CHyperLink::SetLinkTarget(const QString& address)
         setText(address_);
     FitWindowToText();
     setToolTip(address_);
+    accessible_controls::SetValue(this, address_);
 }
 
 void CHyperLink::MarkVisited(bool visited)
@@ -140,6 +149,22 @@ void CHyperLink::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(TextColour());
     painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, text());
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+}
+
+void CHyperLink::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        event->accept();
+        MarkVisited(true);
+        OpenLink(address_);
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 void CHyperLink::enterEvent(QEnterEvent* event)

@@ -1,5 +1,7 @@
 #include "controls/StaticCounter.h"
 
+#include "controls/AccessibleControls.h"
+
 #include "controls/StaticDC.h"
 
 #include <QMouseEvent>
@@ -47,12 +49,14 @@ CStaticCounter::CStaticCounter(QWidget* parent)
 {
     // Every paint covers the whole control, so there is nothing to erase.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    accessible_controls::SetRole(this, QAccessible::StaticText);
 }
 
 CStaticCounter::~CStaticCounter() = default;
 
 void CStaticCounter::SetShownText(const QString& text)
 {
+    accessible_controls::SetValue(this, text);
     if (!geometryKnown_ || !SameShape(text_, text)) {
         text_ = text;
         geometryKnown_ = false;

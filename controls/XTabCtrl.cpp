@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionTab>
 #include <QWheelEvent>
 #include <QtMath>
@@ -225,6 +226,13 @@ void CXTabCtrl::paintEvent(QPaintEvent* event)
     }
     if (current >= 0)
         drawTab(current);
+    // The keyboard's place, as a stock tab bar shows it.
+    if (current >= 0 && hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = tabRect(current).adjusted(3, 3 + kEdgeHeight, -3, -2);
+        st->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
 
 void CXTabCtrl::DrawItem(QPainter& painter, int index, const QRect& itemRect)

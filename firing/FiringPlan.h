@@ -29,7 +29,7 @@ public:
     // computer slept through it, or the clock was set far ahead, and a
     // power-off out of the blue would take the user by surprise.
     static constexpr std::int64_t GraceMs = 60000;
-    // "推迟10分钟": ten real minutes from the click.
+    // "推迟 10 分钟": ten real minutes from the click.
     static constexpr std::int64_t PostponeMs = 10 * 60 * 1000;
     // How far ahead the schedule is asked for the next allowed day.
     static constexpr int LookAheadDays = 366;
@@ -92,7 +92,7 @@ public:
     // had stopped it.
     std::string Start(bool countdown, int hours, int minutes, int seconds);
     // A countdown of PostponeMs that stands for an action put off: what a
-    // trigger's "推迟10分钟" turns into.
+    // trigger's "推迟 10 分钟" turns into.
     std::string StartPostponed();
     // Whether a postponed action is pending, running or not.
     bool HasPostponed() const { return postponedBootMs_ != None; }
@@ -130,7 +130,7 @@ public:
     // out now. It counts as that action, which therefore does not fire
     // again when its moment comes. A countdown stops.
     bool CarryOutNow();
-    // The warning's "推迟10分钟": the coming action, due or not, happens
+    // The warning's "推迟 10 分钟": the coming action, due or not, happens
     // PostponeMs of real time from now instead. In clock mode the days
     // after keep the configured time.
     void Postpone();

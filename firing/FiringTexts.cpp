@@ -82,8 +82,25 @@ QString RunningTitle(const QString& action, const platform::SystemTime* moment, 
     return QStringLiteral("Vesper - %1 %2").arg(action, moment ? MomentText(*moment, today) : QObject::tr("未安排"));
 }
 
-QString UnscheduledText()
+QString UnscheduledText(int page)
 {
-    return QObject::tr("按所选标签页的计划，今后一年内没有哪一天会执行动作（例如没有勾选任何一天，或所选日期都已过去）。\n"
-                       "计时仍在运行，但在修改计划之前不会执行任何动作。");
+    // The reasons the user can see on the page chosen, not those of another.
+    QString why;
+    switch (page) {
+    case 0:
+        why = QObject::tr("按天页上没有选择任何一项");
+        break;
+    case 1:
+        why = QObject::tr("按周页上没有勾选任何一天");
+        break;
+    case 2:
+        why = QObject::tr("按月页上没有选中日期，或选中的日期都已过去");
+        break;
+    default:
+        why = QObject::tr("按年页上还没有选择日期，或所选日期已经过去");
+        break;
+    }
+    return QObject::tr("按所选标签页的计划，今后一年内没有哪一天会执行动作（%1）。\n"
+                       "计时仍在运行，但在修改计划之前不会执行任何动作。")
+        .arg(why);
 }

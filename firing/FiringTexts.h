@@ -36,5 +36,6 @@ QString MomentText(const platform::SystemTime& moment, const platform::SystemTim
 QString RunningTitle(const QString& action, const platform::SystemTime* moment, const platform::SystemTime& today);
 
 // What the user is told when Start finds that the schedule allows no day
-// within the coming year.
-QString UnscheduledText();
+// within the coming year, with the reasons that fit the page chosen
+// (0 daily, 1 weekly, 2 monthly, 3 yearly).
+QString UnscheduledText(int page);

@@ -150,7 +150,7 @@ namespace {
 
 QString PromiseText(const StartPreview& preview, const platform::SystemTime& today)
 {
-    const QString lead = tr("开始后：");
+    const QString lead = tr("开始后: ");
     const QString action = preview.action.isEmpty() ? tr("执行动作（尚未选择）") : preview.action;
     switch (preview.outcome) {
     case StartPreview::Outcome::At: {

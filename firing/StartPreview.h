@@ -48,7 +48,7 @@ StartPreview PreviewStart(TimerModel& timer);
 // day of the next moment), or only when a choice changes.
 bool PreviewFollowsClock(TimerChoices::Kind kind);
 
-// "开始后：12月16日 23:00:00 关机", "开始后：45 分钟后关机（18:52:10）",
-// "开始后：firefox 结束后关机", "开始后：无操作 30 分钟后关机", or why nothing
+// "开始后: 12月16日 23:00:00 关机", "开始后: 45 分钟后关机（18:52:10）",
+// "开始后: firefox 结束后关机", "开始后: 无操作 30 分钟后关机", or why nothing
 // would happen.
 QString StartPreviewText(const StartPreview& preview, const platform::SystemTime& today);

@@ -359,7 +359,7 @@ bool TimerModel::ArmKind(TimerChoices::Kind kind, QString* why)
     if (!countdown) {
         const FiringPlan::Upcoming next = plan_.Next();
         if (!next.scheduled && !next.unknown)
-            emit notice(UnscheduledText());
+            emit notice(UnscheduledText(choices_.Page()));
     }
     return true;
 }

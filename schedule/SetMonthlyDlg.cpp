@@ -53,6 +53,7 @@ void SetMonthlyDlg::OnInitDialog()
     // months cut off or behind a scroll bar shows nothing well.
     calendar_ = new CFPSMiniCalendarCtrl(this);
     calendar_->SetMinFontSize(kSmallestReadablePoints);
+    calendar_->setAccessibleName(tr("按月执行的日期"));
     calendar_->Create(CFPSMiniCalendarCtrl::FMC_AUTOSETTINGS | CFPSMiniCalendarCtrl::FMC_NO3DBORDER,
                       QRect(QPoint(8, 2), QPoint(width() - 1, height() - 1)), this, kCalendarId);
     calendar_->m_cSpecialDayColor = QColor(255, 0, 0);

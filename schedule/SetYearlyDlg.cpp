@@ -10,6 +10,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QMessageBox>
+#include <QSignalBlocker>
 
 #include <cstdlib>
 #include <string>
@@ -39,18 +40,22 @@ SetYearlyDlg::SetYearlyDlg(AppContext& app, QWidget* parent)
     // calendar closes, whether a day was picked, Escape was pressed or the
     // user clicked elsewhere.
     popup_ = picker_->calendarWidget()->window();
-    popup_->installEventFilter(this);
 
-    // A fresh picker shows today as this program's clock has it, so that a
-    // stored value that is no date leaves a known date in place.
-    const platform::SystemTime now = platform::localClock().localTime();
-    picker_->setDate(QDate(now.wYear, now.wMonth, now.wDay));
+    // Until a date is stored the picker shows none and asks for one: a date
+    // on the screen that is not the rule would have Start and the line
+    // before it speak of a date the user never chose. The day before the
+    // first the picker allows stands for "none".
+    noDate_ = picker_->minimumDate().addDays(-1);
+    picker_->setMinimumDate(noDate_);
+    picker_->setSpecialValueText(tr("请选择日期"));
+    picker_->setDate(noDate_);
+    popup_->installEventFilter(this);
 
     OnInitDialog();
     // A date set with the keyboard or the wheel counts as much as one
     // picked in the calendar; loading the stored date above writes nothing.
     connect(picker_, &QDateEdit::dateChanged, this, [this](const QDate& date) {
-        if (date.isValid())
+        if (date.isValid() && date != noDate_)
             Store(date);
     });
 }
@@ -62,13 +67,21 @@ void SetYearlyDlg::OnInitDialog()
     const int month = NumberAt(text, 0, 2);
     const int day = NumberAt(text, 3, 2);
     const QDate date(year, month, day);
-    // What the picker cannot show it refuses, keeping the date it has.
-    if (date.isValid() && date >= picker_->minimumDate() && date <= picker_->maximumDate())
+    // What the picker cannot show it refuses, showing no date: the stored
+    // text stays as it was until the user picks one.
+    if (date.isValid() && date > noDate_ && date <= picker_->maximumDate())
         picker_->setDate(date);
 }
 
 bool SetYearlyDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // With no date yet the calendar opens on today, not on the stand-in.
+    if (watched == popup_ && event->type() == QEvent::Show && picker_->date() == noDate_) {
+        const platform::SystemTime now = platform::localClock().localTime();
+        const QSignalBlocker quiet(picker_->calendarWidget());
+        picker_->calendarWidget()->setCurrentPage(now.wYear, now.wMonth);
+        picker_->calendarWidget()->setSelectedDate(QDate(now.wYear, now.wMonth, now.wDay));
+    }
     if (watched == popup_ && event->type() == QEvent::Hide)
         OnDateCloseUp();
     return SchedulePage::eventFilter(watched, event);
@@ -81,7 +94,17 @@ QDate SetYearlyDlg::PickedDate() const
 
 void SetYearlyDlg::OnDateCloseUp()
 {
-    Store(PickedDate());
+    const QDate picked = PickedDate();
+    // Closed without a pick while no date was chosen: there is nothing to
+    // store, and nothing went wrong.
+    if (picked.isValid() && picked == noDate_)
+        return;
+    Store(picked);
+}
+
+bool SetYearlyDlg::ShowsADate() const
+{
+    return picker_->date() != noDate_;
 }
 
 void SetYearlyDlg::Store(const QDate& picked)

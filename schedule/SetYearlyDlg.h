@@ -8,7 +8,9 @@
 class QDateEdit;
 
 // The by-year page: one date picker. The date is stored as Yearly/date
-// when the picker's calendar closes, never while the date is typed.
+// when the picker's calendar closes or the date is changed by a key or
+// the wheel. With no usable date stored, the picker shows none and asks
+// for one ("请选择日期").
 class SetYearlyDlg : public SchedulePage {
     Q_OBJECT
 public:
@@ -17,6 +19,8 @@ public:
     void EnableControls() override;
 
     QDateEdit* Picker() const { return picker_; }
+    // False while the picker asks for a date.
+    bool ShowsADate() const;
 
     // Why the last close of the calendar stored nothing, or empty.
     QString LastProblem() const { return notice_.LastText(); }
@@ -36,5 +40,6 @@ private:
 
     QDateEdit* picker_ = nullptr;
     QWidget* popup_ = nullptr;
+    QDate noDate_;
     ProblemNotice notice_{this};
 };

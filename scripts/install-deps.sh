@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what Vesper needs to build, run and test on Debian 12.
 # Safe to run again: apt-get skips what is already there.
+# With --program, only what building and running the program itself needs:
+# the first run of scripts/run.sh should not fetch the test and packaging
+# tools.
 set -euo pipefail
 
 packages=(
@@ -19,6 +22,23 @@ packages=(
   dpkg-dev lintian appstream man-db
   ninja-build tcl nsis zip unzip python3
 )
+
+# Enough to build the program and start it on X11 or Wayland.
+program_packages=(
+  cmake g++ make pkg-config
+  qt6-base-dev libgl-dev qt6-translations-l10n
+  qt6-wayland libwayland-dev wayland-protocols
+  libxcb1-dev libxcb-screensaver0-dev
+  libsqlite3-dev
+  fonts-wqy-microhei locales
+)
+# The accessibility tree the black-box tests read.
+test_packages=(at-spi2-core python3-pyatspi)
+if [ "${1:-}" = "--program" ]; then
+  packages=("${program_packages[@]}")
+else
+  packages+=("${test_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -74,11 +74,11 @@ sed -e 's|"@VESPER_EXECUTABLE@"|/usr/bin/vesper|' -e 's|@VESPER_ICON@|vesper|' \
   "$root/resources/vesper.desktop.in" >"$stage/usr/share/applications/vesper.desktop"
 chmod 0644 "$stage/usr/share/applications/vesper.desktop"
 
-# The program's icon in every size the resources draw it in.
-for icon in "$root/resources/icons/128.png" "$root/resources/icons/128-256.png"; do
-  size="$(od -An -tu1 -j16 -N8 "$icon" | awk '{ printf "%dx%d", $3*256+$4, $7*256+$8 }')"
-  install -D -m 0644 "$icon" "$stage/usr/share/icons/hicolor/$size/apps/vesper.png"
+# The program's icon at every size of the icon theme, and drawn to scale.
+for size in 16 22 24 32 48 64 128 256; do
+  install -D -m 0644 "$root/resources/icons/vesper-$size.png" "$stage/usr/share/icons/hicolor/${size}x${size}/apps/vesper.png"
 done
+install -D -m 0644 "$root/resources/icons/vesper.svg" "$stage/usr/share/icons/hicolor/scalable/apps/vesper.svg"
 
 install -D -m 0644 "$metainfo" "$stage/usr/share/metainfo/$(basename "$metainfo")"
 install -d "$stage/usr/share/man/man1"
@@ -119,9 +119,11 @@ Description: shutdown timer for the desktop
  Vesper powers the computer off, restarts it, logs the user off, hibernates
  or suspends it, or starts a program: at a time of day on the days a daily,
  weekly, monthly or yearly rule allows, when a countdown runs out, after a
- program ends or after a time without input. A warning comes before every
- action. Its window is in Chinese; the command line answers in Chinese and
- English.
+ program ends, after a time without input, or after a time with the network
+ or the processor quiet or no media playing. A warning comes before every
+ action; while a timer runs, its settings are locked until it is stopped.
+ Its window is in Chinese and can be used by keyboard and screen reader
+ alone; the command line answers in Chinese and English.
  .
  Each user's settings, action list and monthly dates are kept in
  ~/.config/vesper, made from the shipped ones at the first start, and are

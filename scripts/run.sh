@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vesper and starts it.
+# Installs what the program needs, builds the program alone (no tests) and
+# starts it. scripts/test.sh installs and builds everything else.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/install-deps.sh" --program
+"$root/scripts/build.sh" -DVESPER_BUILD_TESTS=OFF
 build=${VESPER_BUILD_DIR:-$root/build}
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,5 +1,7 @@
 #include "platform/linux/ProcProcessList.h"
 
+#include "platform/linux/CompoundText.h"
+
 #include "platform/linux/ProcFiles.h"
 
 #include <QDir>
@@ -118,25 +120,13 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     return found;
 }
 
-std::string icccmTitle(const char* bytes, std::size_t length, bool utf8)
+std::string icccmTitle(const char* bytes, std::size_t length, xcb_atom_t type, xcb_atom_t utf8, xcb_atom_t compound)
 {
-    std::string title;
-    if (utf8)
+    if (type == utf8)
         return std::string(bytes, length);
-    // STRING is Latin-1; COMPOUND_TEXT is read for its Latin-1 part, which
-    // is all the titles of the programs that still use it hold.
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0x1b)
-            break;
-        if (c < 0x80) {
-            title += static_cast<char>(c);
-        } else {
-            title += static_cast<char>(0xc0 | (c >> 6));
-            title += static_cast<char>(0x80 | (c & 0x3f));
-        }
-    }
-    return title;
+    if (type == compound)
+        return compoundTextToUtf8(bytes, length);
+    return latin1ToUtf8(bytes, length);
 }
 
 }  // namespace
@@ -161,6 +151,7 @@ std::map<std::int64_t, std::string> x11WindowTitles(bool* listKept)
     const xcb_atom_t wmPid = atom(connection, "_NET_WM_PID");
     const xcb_atom_t wmName = atom(connection, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
+    const xcb_atom_t compound = atom(connection, "COMPOUND_TEXT");
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (screen && clientList != XCB_ATOM_NONE) {
         xcb_get_property_reply_t* list = xcb_get_property_reply(
@@ -191,7 +182,7 @@ std::map<std::int64_t, std::string> x11WindowTitles(bool* listKept)
                 else if (oldName && oldName->format == 8 && xcb_get_property_value_length(oldName) > 0)
                     title = icccmTitle(static_cast<const char*>(xcb_get_property_value(oldName)),
                                        static_cast<std::size_t>(xcb_get_property_value_length(oldName)),
-                                       oldName->type == utf8);
+                                       oldName->type, utf8, compound);
                 if (pid && pid->format == 32 && xcb_get_property_value_length(pid) >= 4 && !title.empty()) {
                     const std::int64_t id = *static_cast<const std::uint32_t*>(xcb_get_property_value(pid));
                     // The first window listed is the oldest: usually the main one.

@@ -47,50 +47,21 @@ QImage programIcon(int size)
     return image;
 }
 
-// One frame of the notification-area animation: an hourglass turning once
-// in fourteen steps.
-QImage hourglassFrame(int size, int frame)
+// The program's icon while a timer runs, in the notification area: the
+// same face, its rim filling in fourteen steps, so that the tray shows the
+// icon of the window and of the menu entry, only running.
+QImage runningIcon(int size, int frame)
 {
-    QImage image = blank(size, size);
+    QImage image = programIcon(size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = size;
-    p.translate(s / 2, s / 2);
-    p.rotate(frame * 360.0 / 14);
-    const qreal w = s * 0.34, h = s * 0.42;
-    QPainterPath glass;
-    glass.moveTo(-w, -h);
-    glass.lineTo(w, -h);
-    glass.lineTo(s * 0.05, 0);
-    glass.lineTo(w, h);
-    glass.lineTo(-w, h);
-    glass.lineTo(-s * 0.05, 0);
-    glass.closeSubpath();
-    p.setPen(QPen(QColor(40, 40, 90), s / 16.0));
-    p.setBrush(QColor(220, 235, 255));
-    p.drawPath(glass);
-    // Sand runs from the upper bulb to the lower one as the glass turns.
-    const qreal left = 1.0 - frame / 13.0;
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(226, 170, 40));
-    QPainterPath top;
-    const qreal ty = -h * left;
-    top.moveTo(-w * left, ty);
-    top.lineTo(w * left, ty);
-    top.lineTo(0, 0);
-    top.closeSubpath();
-    p.drawPath(top);
-    QPainterPath bottom;
-    const qreal by = h - h * (1.0 - left);
-    bottom.moveTo(-w, h);
-    bottom.lineTo(w, h);
-    bottom.lineTo(w * (1.0 - (1.0 - left)), by);
-    bottom.lineTo(-w * left, by);
-    bottom.closeSubpath();
-    p.drawPath(bottom);
-    p.setPen(QPen(QColor(40, 40, 90), s / 10.0, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(-w * 1.15, -h), QPointF(w * 1.15, -h));
-    p.drawLine(QPointF(-w * 1.15, h), QPointF(w * 1.15, h));
+    const QRectF face(s * 0.16, s * 0.2, s * 0.64, s * 0.64);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 150, 30), s / 10.0, Qt::SolidLine, Qt::FlatCap));
+    // From twelve o'clock, clockwise; the first frame shows a sliver.
+    const int span = -static_cast<int>((frame + 1) * 360.0 / 14 * 16);
+    p.drawArc(face, 90 * 16, span);
     return image;
 }
 
@@ -224,8 +195,12 @@ int main(int argc, char** argv)
     const QString out = QString::fromLocal8Bit(argv[1]);
     bool ok = programIcon(32).save(out + "/icons/128.png");
     ok = programIcon(256).save(out + "/icons/128-256.png") && ok;
+    // Every size of the desktops' icon theme; the menu, the window list and
+    // the notification area pick the nearest without scaling.
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        ok = programIcon(size).save(QStringLiteral("%1/icons/vesper-%2.png").arg(out).arg(size)) && ok;
     for (int frame = 0; frame < 14; ++frame)
-        ok = hourglassFrame(32, frame).save(QStringLiteral("%1/icons/%2.png").arg(out).arg(134 + frame)) && ok;
+        ok = runningIcon(32, frame).save(QStringLiteral("%1/icons/%2.png").arg(out).arg(134 + frame)) && ok;
     ok = actionStrip().save(out + "/bitmaps/183.png") && ok;
     ok = tabStrip().save(out + "/bitmaps/177.png") && ok;
     return ok ? 0 : 1;

@@ -1,10 +1,13 @@
 #include "schedule/calendar/FPSMiniCalendarCtrl.h"
 
+#include "controls/AccessibleControls.h"
 #include "platform/Clock.h"
 #include "schedule/calendar/CalendarDays.h"
 #include "schedule/calendar/MemDC.h"
 
+#include <QDate>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -16,6 +19,8 @@
 #include <QPalette>
 #include <QRawFont>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <cstdlib>
@@ -162,10 +167,13 @@ CFPSMiniCalendarCtrl::CFPSMiniCalendarCtrl(QWidget* parent)
     m_dtSelStart = InvalidDate();
     m_dtSelEnd = InvalidDate();
     m_dtAnchor = InvalidDate();
+    m_dtFocus = InvalidDate();
 
     RebuildCells();
 
-    setFocusPolicy(Qt::ClickFocus);
+    // Reached by Tab too: every day must be choosable without a mouse.
+    setFocusPolicy(Qt::StrongFocus);
+    accessible_controls::SetRole(this, QAccessible::Grouping);
     // Painting covers every pixel, so Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -965,6 +973,143 @@ void CFPSMiniCalendarCtrl::paintEvent(QPaintEvent* event)
         DrawButtons(p, top + m_iRows * m_iMonthHeight);
     else
         m_rectToday = m_rectNone = QRect();
+
+    // Where the keyboard is, for those who use it; the frame is the
+    // style's own, as on any other control.
+    if (hasFocus() && m_dtFocus.GetStatus() == COleDateTime::valid) {
+        const QRect day = DayRect(m_dtFocus);
+        if (!day.isEmpty()) {
+            QStyleOptionFocusRect option;
+            option.initFrom(this);
+            option.rect = day;
+            option.backgroundColor = m_cBackColor;
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+            p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(day.adjusted(0, 0, -1, -1));
+        }
+    }
+}
+
+void CFPSMiniCalendarCtrl::SetFocusDay(const COleDateTime& date)
+{
+    if (date.GetStatus() != COleDateTime::valid)
+        return;
+    const long long days = std::clamp(DayNumber(date), DaysFromCivil(kMinYear, 1, 1), DaysFromCivil(kMaxYear, 12, 31));
+    m_dtFocus = MakeDate(days);
+    ShowFocusDay();
+}
+
+void CFPSMiniCalendarCtrl::ShowFocusDay()
+{
+    const int shown = m_iRows * m_iCols;
+    const int index = MonthIndex(m_dtFocus.GetMonth(), m_dtFocus.GetYear());
+    const int first = FirstMonthIndex();
+    if (index < first || index >= first + shown) {
+        // A page at a time, as the arrows page: the months keep their places.
+        const int pages = index < first ? (first - index + shown - 1) / shown : (index - first) / shown;
+        if (index < first)
+            ScrollBack(pages);
+        else
+            ScrollForward(pages);
+    }
+    UpdateAccessibleValue();
+    update();
+}
+
+void CFPSMiniCalendarCtrl::UpdateAccessibleValue()
+{
+    if (m_dtFocus.GetStatus() != COleDateTime::valid) {
+        accessible_controls::SetValue(this, QString());
+        return;
+    }
+    const QDate day(m_dtFocus.GetYear(), m_dtFocus.GetMonth(), m_dtFocus.GetDay());
+    QString value = locale().toString(day, QLocale::LongFormat);
+    if (IsSpecialDate(m_dtFocus))
+        value += tr("，已选");
+    accessible_controls::SetValue(this, value);
+}
+
+void CFPSMiniCalendarCtrl::focusInEvent(QFocusEvent* event)
+{
+    if (m_dtFocus.GetStatus() != COleDateTime::valid) {
+        // Today where it is shown, else the first day shown.
+        const Today today = LocalToday();
+        const int first = FirstMonthIndex();
+        const int index = MonthIndex(today.month, today.year);
+        m_dtFocus = index >= first && index < first + m_iRows * m_iCols ? MakeDate(today.days)
+                                                                         : MakeDate(m_iYear, m_iMonth, 1);
+    }
+    UpdateAccessibleValue();
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CFPSMiniCalendarCtrl::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void CFPSMiniCalendarCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (m_dtFocus.GetStatus() != COleDateTime::valid || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const long long day = DayNumber(m_dtFocus);
+    int year = m_dtFocus.GetYear(), month = m_dtFocus.GetMonth(), dayOfMonth = m_dtFocus.GetDay();
+    const auto monthMove = [&](int by) {
+        const int index = std::clamp(MonthIndex(month, year) + by, kMinMonthIndex, kMaxMonthIndex);
+        const int y = YearOf(index), m = MonthOf(index);
+        // The 31st a month on is the last day of a shorter month.
+        int d = dayOfMonth;
+        while (d > 28 && MakeDate(y, m, d).GetStatus() != COleDateTime::valid)
+            --d;
+        return MakeDate(y, m, d);
+    };
+    switch (event->key()) {
+    case Qt::Key_Left:
+        SetFocusDay(MakeDate(day - 1));
+        break;
+    case Qt::Key_Right:
+        SetFocusDay(MakeDate(day + 1));
+        break;
+    case Qt::Key_Up:
+        SetFocusDay(MakeDate(day - 7));
+        break;
+    case Qt::Key_Down:
+        SetFocusDay(MakeDate(day + 7));
+        break;
+    case Qt::Key_PageUp:
+        SetFocusDay(monthMove(-1));
+        break;
+    case Qt::Key_PageDown:
+        SetFocusDay(monthMove(1));
+        break;
+    case Qt::Key_Home:
+        SetFocusDay(MakeDate(year, month, 1));
+        break;
+    case Qt::Key_End:
+        SetFocusDay(monthMove(1).GetStatus() == COleDateTime::valid
+                        ? MakeDate(DaysFromCivil(monthMove(1).GetYear(), monthMove(1).GetMonth(), 1) - 1)
+                        : m_dtFocus);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // As a click on the day: selected, then told to the owner.
+        m_dtSelStart = m_dtFocus;
+        m_dtSelEnd = m_dtFocus;
+        Notify(NM_CLICK);
+        UpdateAccessibleValue();
+        update();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 int CFPSMiniCalendarCtrl::DrawHeader(QPainter& p, int x, int y, int row, int col, int month, int year,

@@ -166,6 +166,14 @@ public:
     QRect TodayButtonRect() const { return m_rectToday; }
     QRect NoneButtonRect() const { return m_rectNone; }
 
+    // The day the keyboard is on, drawn with a focus frame while the
+    // calendar has the focus: the arrows move it a day or a week, Page Up
+    // and Page Down a month, Home and End to the ends of its month, and
+    // Space or Return clicks it. Invalid until the calendar first has the
+    // focus.
+    COleDateTime FocusDay() const { return m_dtFocus; }
+    void SetFocusDay(const COleDateTime& date);
+
     // The drop-down month list while it is open, else null.
     CFPSMiniCalendarListCtrl* GetMonthList() const { return m_pHeaderList.get(); }
     // One tick of the month list's scroll timer.
@@ -186,6 +194,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
     // The screen width the fitting starts from; a seam for tests.
     virtual int ScreenWidth() const;
@@ -206,6 +217,9 @@ private:
     void SetFirstMonthIndex(int index);
     int FirstMonthIndex() const;
     void Notify(int code);
+    // Brings the keyboard's day into view and tells assistive tools.
+    void ShowFocusDay();
+    void UpdateAccessibleValue();
 
     void OpenMonthList(int cell, const QPoint& globalPos);
     void CloseMonthList();
@@ -251,6 +265,7 @@ private:
     COleDateTime m_dtSelStart;
     COleDateTime m_dtSelEnd;
     COleDateTime m_dtAnchor;
+    COleDateTime m_dtFocus;
 
     std::vector<MonthCell> m_parCells;
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -147,9 +148,12 @@ TEST(UserGuide, NamesTheControlsByTheirCaptions)
 
     const DialogTemplate window = DialogTemplate::load(102);
     ASSERT_FALSE(window.controls.empty());
+    // The guide names a control without its mnemonic: "开始", not "开始(&G)".
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)"));
     for (const ControlTemplate& control : window.controls) {
-        if (!control.caption.isEmpty() && control.kind != QLatin1String("groupbox"))
-            EXPECT_TRUE(guide.contains(control.caption)) << control.caption.toStdString();
+        const QString caption = QString(control.caption).remove(mnemonic);
+        if (!caption.isEmpty() && control.kind != QLatin1String("groupbox"))
+            EXPECT_TRUE(guide.contains(caption)) << caption.toStdString();
     }
     for (const char* word : {"config.ini", "d.db3", "monthly.db3", "显示界面", "退出"})
         EXPECT_TRUE(guide.contains(QString::fromUtf8(word))) << word;

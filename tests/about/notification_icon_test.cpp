@@ -228,19 +228,35 @@ TEST_F(NotificationIconTest, StopIsLiveOnlyWhileTheLoopRunsAndTheStateSaysSo)
     EXPECT_EQ(stops.count(), 1);
 }
 
-TEST_F(NotificationIconTest, DoubleClickShowsTheWindowAndOtherClicksDoNot)
+TEST_F(NotificationIconTest, AClickShowsOrHidesTheWindowAndADoubleClickOnlyShows)
 {
     QSignalSpy shown(&icon, &NotificationIcon::showWindowRequested);
+    QSignalSpy hidden(&icon, &NotificationIcon::hideWindowRequested);
+    bool windowShown = false;
+    icon.SetWindowShown([&] { return windowShown; });
     icon.OnStart();
-    for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick})
+    for (auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick})
         emit icon.TrayIcon()->activated(reason);
     EXPECT_EQ(shown.count(), 0);
+    EXPECT_EQ(hidden.count(), 0);
     EXPECT_TRUE(icon.IsInUse());
 
-    emit icon.TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    // A left click on a StatusNotifier host: the window comes back.
+    emit icon.TrayIcon()->activated(QSystemTrayIcon::Trigger);
     EXPECT_EQ(shown.count(), 1);
     EXPECT_FALSE(icon.IsInUse());
     EXPECT_FALSE(icon.IsPresent());
+
+    // Shown, a click sends it to the notification area; a double click
+    // never does.
+    windowShown = true;
+    icon.OnStart();
+    emit icon.TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(hidden.count(), 1);
+    EXPECT_EQ(shown.count(), 1);
+    emit icon.TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(hidden.count(), 1);
+    EXPECT_EQ(shown.count(), 2);
 }
 
 TEST_F(NotificationIconTest, WithoutANotificationAreaNothingIsShownAndTheWindowStays)

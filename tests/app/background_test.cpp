@@ -416,7 +416,7 @@ TEST_F(BackgroundTest, RunAtLoginShowsTheDesktopsEntryInTheWindowAndInTheMenu)
     open();
     auto* box = control<QCheckBox>(IDC_RUN_AT_LOGIN);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), "登录时启动");
+    EXPECT_EQ(box->text(), "登录时启动(&L)");
     EXPECT_TRUE(box->isVisible());
     EXPECT_TRUE(box->isChecked());
 

@@ -487,7 +487,7 @@ TEST(ClockLoop, AClickHandledBeforeALateTickActsOnTheDueMomentOnce)
     enum class Click { CarryOutNow, Postpone };
     for (const Stall& stall : stalls) {
         for (const Click click : {Click::CarryOutNow, Click::Postpone}) {
-            SCOPED_TRACE(testing::Message() << (click == Click::CarryOutNow ? "立即执行" : "推迟10分钟") << " after "
+            SCOPED_TRACE(testing::Message() << (click == Click::CarryOutNow ? "立即执行" : "推迟 10 分钟") << " after "
                                             << stall.ms << " ms");
             ClockMode loop;
             loop.clock.set(2026, 12, 15, 22, 59, 59, 500);

@@ -43,3 +43,15 @@ TEST(FiringTexts, DurationsReadAsAPersonSaysThem)
 }
 
 }  // namespace
+
+TEST(FiringTexts, NothingScheduledGivesTheReasonsOfThePageChosen)
+{
+    // The reasons are those the user can see on that page, and no other's.
+    const char* fits[] = {"按天页上没有选择任何一项", "按周页上没有勾选任何一天", "按月页上没有选中日期",
+                          "按年页上还没有选择日期"};
+    for (int page = 0; page < 4; ++page) {
+        const QString text = UnscheduledText(page);
+        for (int other = 0; other < 4; ++other)
+            EXPECT_EQ(text.contains(QString::fromUtf8(fits[other])), other == page) << page << " " << other;
+    }
+}

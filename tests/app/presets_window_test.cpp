@@ -62,7 +62,7 @@ TEST_F(PresetsWindowTest, SavedFromTheMenuAndBroughtBackByAClickInTheWindowOrThe
     withInstalledActions();
     withSettings("[Global]\nWarnSeconds=0\nisCountdown=1\nCountdownTimeM=20\nCurrentAction=3\n");
     open();
-    EXPECT_EQ(control<QPushButton>(IDC_PRESETS)->text(), PresetMenu::Caption);
+    EXPECT_EQ(control<QPushButton>(IDC_PRESETS)->text().remove(QStringLiteral("(&B)")), PresetMenu::Caption);
     ASSERT_NO_FATAL_FAILURE(saveAs(QStringLiteral("午睡")));
 
     // Changed away from in the window.

@@ -46,47 +46,47 @@ protected:
 TEST_F(PreviewWindowTest, FollowsEachChangeAtOnce)
 {
     openWith("");
-    EXPECT_EQ(preview(), "开始后：23:00:00 关机");
+    EXPECT_EQ(preview(), "开始后: 23:00:00 关机");
 
     shutdownPicker()->setFocus();
     shutdownPicker()->setTime(QTime(9, 30, 0));
-    EXPECT_EQ(preview(), "开始后：12月16日 09:30:00 关机");
+    EXPECT_EQ(preview(), "开始后: 12月16日 09:30:00 关机");
 
     clickTab(1);
-    EXPECT_EQ(preview(), "开始后：所选规则一年内不执行");
-    QCheckBox* wednesday = weekday("星期三");
+    EXPECT_EQ(preview(), "开始后: 所选规则一年内不执行");
+    QCheckBox* wednesday = weekday("星期三(&3)");
     ASSERT_NE(wednesday, nullptr);
     QTest::mouseClick(wednesday, Qt::LeftButton);
-    EXPECT_EQ(preview(), "开始后：12月17日 09:30:00 关机");
+    EXPECT_EQ(preview(), "开始后: 12月17日 09:30:00 关机");
 
     actions()->setCurrentIndex(1);
-    EXPECT_EQ(preview(), "开始后：12月17日 09:30:00 " + actions()->itemText(1));
+    EXPECT_EQ(preview(), "开始后: 12月17日 09:30:00 " + actions()->itemText(1));
     actions()->setCurrentIndex(0);
 
     QTest::mouseClick(control<QCheckBox>(IDC_COUNTDOWN), Qt::LeftButton);
-    EXPECT_EQ(preview(), "开始后：45 分钟后关机（10:45:00）");
+    EXPECT_EQ(preview(), "开始后: 45 分钟后关机（10:45:00）");
     countdownPicker()->setTime(QTime(0, 49, 55));
-    EXPECT_EQ(preview(), "开始后：49 分 55 秒后关机（10:49:55）");
+    EXPECT_EQ(preview(), "开始后: 49 分 55 秒后关机（10:49:55）");
 
     chooseTrigger(1);
-    EXPECT_EQ(preview(), "开始后：不会开始，请先选择程序或输入进程号");
+    EXPECT_EQ(preview(), "开始后: 不会开始，请先选择程序或输入进程号");
     auto* program = control<QLineEdit>(IDC_TRIGGER_PROGRAM);
     program->setFocus();
     QTest::keyClicks(program, "firefox");
     // Start would refuse a program that does not run; the line says so.
-    EXPECT_EQ(preview(), "开始后：不会开始，没有找到正在运行的程序“firefox”，没有开始等待。");
+    EXPECT_EQ(preview(), "开始后: 不会开始，没有找到正在运行的程序“firefox”，没有开始等待。");
     processes_.start(700, "firefox");
     program->clear();
     QTest::keyClicks(program, "firefox");
-    EXPECT_EQ(preview(), "开始后：firefox 结束后关机");
+    EXPECT_EQ(preview(), "开始后: firefox 结束后关机");
 
     chooseTrigger(2);
-    EXPECT_EQ(preview(), "开始后：无操作 30 分钟后关机");
+    EXPECT_EQ(preview(), "开始后: 无操作 30 分钟后关机");
     control<QSpinBox>(IDC_TRIGGER_MINUTES)->setValue(5);
-    EXPECT_EQ(preview(), "开始后：无操作 5 分钟后关机");
+    EXPECT_EQ(preview(), "开始后: 无操作 5 分钟后关机");
 
     chooseTrigger(0);
-    EXPECT_EQ(preview(), "开始后：49 分 55 秒后关机（10:49:55）");
+    EXPECT_EQ(preview(), "开始后: 49 分 55 秒后关机（10:49:55）");
 }
 
 TEST_F(PreviewWindowTest, FollowsTheClockWhileShownAndGivesWayToTheTitleWhileRunning)
@@ -97,7 +97,7 @@ TEST_F(PreviewWindowTest, FollowsTheClockWhileShownAndGivesWayToTheTitleWhileRun
     EXPECT_TRUE(clock->isActive());
     clock_.advanceMs(61000);
     QMetaObject::invokeMethod(clock, "timeout");
-    EXPECT_EQ(preview(), "开始后：45 分钟后关机（10:46:01）");
+    EXPECT_EQ(preview(), "开始后: 45 分钟后关机（10:46:01）");
 
     QTest::mouseClick(start(), Qt::LeftButton);
     EXPECT_EQ(preview(), "");
@@ -105,7 +105,7 @@ TEST_F(PreviewWindowTest, FollowsTheClockWhileShownAndGivesWayToTheTitleWhileRun
     EXPECT_EQ(dialog_->windowTitle(), "Vesper - 关机 10:46:01");
 
     QTest::mouseClick(pause(), Qt::LeftButton);
-    EXPECT_EQ(preview(), "开始后：45 分钟后关机（10:46:01）");
+    EXPECT_EQ(preview(), "开始后: 45 分钟后关机（10:46:01）");
     EXPECT_TRUE(clock->isActive());
 
     // A trigger's promise moves with nothing but a choice.

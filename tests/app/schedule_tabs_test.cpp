@@ -94,7 +94,7 @@ TEST_F(ScheduleTabsTest, AStoredTabThatDoesNotExistNeverFiresUntilATabIsClicked)
     EXPECT_TRUE(firesAtElevenPm());
 }
 
-TEST_F(ScheduleTabsTest, AKeyboardTabChangeLeavesTheStoredTabAsItWas)
+TEST_F(ScheduleTabsTest, AKeyboardTabChangeIsTheChoiceAsMuchAsAClick)
 {
     withInstalledActions();
     withSettings("[Global]\nTABSel=1\n");
@@ -104,8 +104,9 @@ TEST_F(ScheduleTabsTest, AKeyboardTabChangeLeavesTheStoredTabAsItWas)
     QTest::keyClick(tabs(), Qt::Key_Right);
     EXPECT_EQ(tabs()->GetCurSel(), 2);
     EXPECT_TRUE(pageShown(2));
-    EXPECT_EQ(dialog_->CurrentPage(), 1);
-    EXPECT_EQ(setting("Global", "TABSel"), "1");
+    // The page shown is the rule Start uses.
+    EXPECT_EQ(dialog_->CurrentPage(), 2);
+    EXPECT_EQ(setting("Global", "TABSel"), "2");
 }
 
 TEST_F(ScheduleTabsTest, CountdownModeGreysOnlyTheCurrentPage)

@@ -211,7 +211,7 @@ TEST_F(TriggerWindowTest, TheWarningsButtonsCarryOutStopOrPutOff)
     EXPECT_EQ(power_.calls, std::vector<std::string>{"powerOff"});
     EXPECT_FALSE(dialog_->IsLoopRunning());
 
-    // "推迟10分钟": the program is gone for good, so ten minutes from now
+    // "推迟 10 分钟": the program is gone for good, so ten minutes from now
     // count down in the display.
     power_.calls.clear();
     processes_.start(79, "render");

@@ -180,7 +180,7 @@ TEST_F(WindowCommandsTest, ThePromotionButtonOpensTheGuideOnlyWhenItIsThere)
     withInstalledActions();
     open();
     QPushButton* promotion = control<QPushButton>(IDC_PROMOTION);
-    EXPECT_EQ(promotion->text(), PromotionCaption);
+    EXPECT_EQ(promotion->text(), PromotionCaption + "(&U)");
     QTest::mouseClick(promotion, Qt::LeftButton);
     EXPECT_TRUE(opener_.opened.empty());
 

@@ -179,7 +179,7 @@ TEST_F(InhibitorTest, TheLineBeforeStartSaysWhatWouldHoldTheActionBack)
     line();
     EXPECT_EQ(inhibitors_.asked.size(), 1u);
     clock_.advanceMs(TimerModel::InhibitorRetryMs);
-    EXPECT_EQ(line().toStdString(), "开始后：45 分钟后关机（10:45:05）");
+    EXPECT_EQ(line().toStdString(), "开始后: 45 分钟后关机（10:45:05）");
 
     // Nothing holds a lock back: nothing is asked.
     ASSERT_EQ(request({"--action", "lock"}).status, ExitOk);

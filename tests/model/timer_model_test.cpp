@@ -235,7 +235,7 @@ TEST_F(TimerModelTest, AClickThatArrivesAfterItsWarningClosedDoesNothing)
     ASSERT_TRUE(timer().IsWarningOpen());
     tick(3);
     ASSERT_EQ(power_.calls.size(), 1u);
-    // 立即执行 and 推迟10分钟 queued behind the firing tick.
+    // 立即执行 and 推迟 10 分钟 queued behind the firing tick.
     timer().CarryOutNow();
     timer().Postpone();
     tick(100);

@@ -52,12 +52,20 @@ done
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/vesper usr/share/applications/vesper.desktop \
-            usr/share/icons/hicolor/32x32/apps/vesper.png usr/share/icons/hicolor/256x256/apps/vesper.png \
+            usr/share/icons/hicolor/scalable/apps/vesper.svg \
             usr/share/metainfo/org.example.vesper.metainfo.xml usr/share/man/man1/vesper.1.gz \
             usr/share/doc/vesper/copyright usr/share/doc/vesper/changelog.gz usr/share/doc/vesper/guide/index.html \
             usr/share/vesper/config.ini usr/share/vesper/d.db3 usr/share/vesper/monthly.db3; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
+# One icon at every size of the theme, each as large as its folder says.
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/vesper.png"
+  [ -f "$icon" ] || fail "the package lacks the ${size}px icon"
+  drawn="$(od -An -tu1 -j16 -N8 "$icon" | awk '{ printf "%dx%d", $3*256+$4, $7*256+$8 }')"
+  [ "$drawn" = "${size}x${size}" ] || fail "the ${size}px icon is $drawn"
+done
+grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/vesper.svg" || fail "the scalable icon is no SVG"
 unexpected="$(cd "$root" && find . -type f | grep -v '^\./usr/' || true)"
 [ -z "$unexpected" ] || fail "files outside /usr: $unexpected"
 

@@ -3,6 +3,7 @@
 #include "schedule/calendar/FPSMiniCalendarCtrl.h"
 #include "storage/CppSQLite3.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QFontDatabase>
@@ -395,5 +396,52 @@ INSTANTIATE_TEST_SUITE_P(Locales, MonthlyPageLocaleTest, ::testing::Values("C", 
     [](const ::testing::TestParamInfo<const char*>& info) {
         return std::string(info.param) == "C" ? std::string("C") : std::string("zh_CN");
     });
+
+}  // namespace
+
+namespace {
+
+TEST_F(MonthlyPageTest, EveryDayIsChosenWithTheKeyboardAlone)
+{
+    CreateDatabase({});
+    SetMonthlyDlg page(app_);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    CFPSMiniCalendarCtrl* cal = page.Calendar();
+    EXPECT_TRUE(cal->focusPolicy() & Qt::TabFocus);
+    cal->setFocus();
+    Paint(page);
+    // The keyboard starts on today.
+    ASSERT_EQ(cal->FocusDay().Format("%m-%d-%Y"), "11-15-2025");
+
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(cal, Qt::Key_Right);
+    QTest::keyClick(cal, Qt::Key_Space);
+    EXPECT_EQ(RowsOf("11-20-2025"), 1);
+    EXPECT_EQ(page.ChosenDates(), std::vector<std::string>{"11-20-2025"});
+    QTest::keyClick(cal, Qt::Key_Space);
+    EXPECT_EQ(RowsOf("11-20-2025"), 0) << "a second press takes it out, as a second click";
+
+    // A week, a month, the month's ends; Return chooses as Space does.
+    QTest::keyClick(cal, Qt::Key_Down);
+    QTest::keyClick(cal, Qt::Key_PageDown);
+    EXPECT_EQ(cal->FocusDay().Format("%m-%d-%Y"), "12-27-2025");
+    QTest::keyClick(cal, Qt::Key_Home);
+    EXPECT_EQ(cal->FocusDay().Format("%m-%d-%Y"), "12-01-2025");
+    QTest::keyClick(cal, Qt::Key_End);
+    QTest::keyClick(cal, Qt::Key_Return);
+    EXPECT_EQ(RowsOf("12-31-2025"), 1);
+
+    // Past the months shown, the view pages along with the keyboard.
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(cal, Qt::Key_PageDown);
+    // The 31st became the 28th in February, and stays the 28th.
+    EXPECT_EQ(cal->FocusDay().Format("%m-%d-%Y"), "06-28-2026");
+    EXPECT_EQ(cal->GetFirstMonth(), 5);
+    EXPECT_EQ(cal->GetFirstYear(), 2026);
+    Paint(page);
+    EXPECT_FALSE(cal->DayRect(cal->FocusDay()).isEmpty()) << "the day under the keyboard is in view";
+    EXPECT_TRUE(page.LastProblem().isEmpty());
+}
 
 }  // namespace

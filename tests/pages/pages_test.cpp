@@ -3,6 +3,7 @@
 #include "schedule/SetWeeklyDlg.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QTest>
@@ -75,16 +76,28 @@ TEST_F(DailyPageTest, EachClickWritesItsRuleEvenWhenAlreadyOn)
     EXPECT_TRUE(page.LastProblem().isEmpty());
 }
 
-TEST_F(DailyPageTest, RadioButtonsAreOneGroupOutOfTheTabOrder)
+TEST_F(DailyPageTest, RadioButtonsAreOneGroupAndOneStopOfTheTabOrder)
 {
     SetDailyDlg page(app_);
     page.show();
+    // None checked: Tab reaches the first.
+    for (int id : kDailyIds)
+        EXPECT_EQ(bool(Control<QRadioButton>(page, id)->focusPolicy() & Qt::TabFocus), id == kDailyIds[0]) << id;
     QTest::mouseClick(Control<QRadioButton>(page, 1040), Qt::LeftButton);
     QTest::mouseClick(Control<QRadioButton>(page, 1036), Qt::LeftButton);
     for (int id : kDailyIds) {
         EXPECT_EQ(Control<QRadioButton>(page, id)->isChecked(), id == 1036) << id;
-        EXPECT_FALSE(Control<QRadioButton>(page, id)->focusPolicy() & Qt::TabFocus) << id;
+        EXPECT_EQ(bool(Control<QRadioButton>(page, id)->focusPolicy() & Qt::TabFocus), id == 1036) << id;
     }
+
+    // The arrows move within the group and choose as they go, as a click.
+    QRadioButton* focused = Control<QRadioButton>(page, 1036);
+    QApplication::setActiveWindow(&page);
+    focused->setFocus();
+    QTest::keyClick(focused, Qt::Key_Right);
+    EXPECT_EQ(Stored("Daily", "Type"), "No7");
+    EXPECT_TRUE(Control<QRadioButton>(page, 1038)->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(page, 1038)->focusPolicy() & Qt::TabFocus);
 }
 
 TEST_F(DailyPageTest, AClickTheFileRefusesIsReported)

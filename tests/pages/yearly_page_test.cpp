@@ -50,30 +50,53 @@ protected:
     }
 };
 
-TEST_F(YearlyPageTest, OpensOnTheStoredDateOrKeepsToday)
+TEST_F(YearlyPageTest, OpensOnTheStoredDateOrShowsNoneAndAsksForOne)
 {
+    // A page never shows a date that is not the rule: with none usable
+    // stored it shows none, and opening it writes nothing.
     struct Case {
         const char* config;
-        QDate shown;
+        QDate shown;  // invalid: no date shown
     };
-    const QDate today(2025, 11, 15);
     const Case cases[] = {
         {"[Yearly]\ndate=12-25-2025\n", QDate(2025, 12, 25)},
         {"[Yearly]\ndate=07-04-1965\n", QDate(1965, 7, 4)},
-        {"", today},
-        {"[Yearly]\ndate=\n", today},
-        {"[Yearly]\ndate=02-30-2025\n", today},
-        {"[Yearly]\ndate=christmas\n", today},
-        {"[Yearly]\ndate=12-25-0000\n", today},
+        {"", QDate()},
+        {"[Yearly]\ndate=\n", QDate()},
+        {"[Yearly]\ndate=02-30-2025\n", QDate()},
+        {"[Yearly]\ndate=christmas\n", QDate()},
+        {"[Yearly]\ndate=12-25-0000\n", QDate()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config);
         WriteConfig(c.config);
         SetYearlyDlg page(app_);
-        EXPECT_EQ(page.Picker()->date(), c.shown);
+        EXPECT_EQ(page.ShowsADate(), c.shown.isValid());
+        if (c.shown.isValid())
+            EXPECT_EQ(page.Picker()->date(), c.shown);
+        else
+            EXPECT_EQ(page.Picker()->text(), "请选择日期");
         EXPECT_TRUE(page.Picker()->calendarPopup());
         EXPECT_EQ(ConfigText(), c.config);
     }
+}
+
+TEST_F(YearlyPageTest, WithNoDateTheCalendarOpensOnTodayAndClosingStoresNothing)
+{
+    SetYearlyDlg page(app_);
+    page.show();
+    QWidget* popup = OpenCalendar(page.Picker());
+    EXPECT_EQ(page.Picker()->calendarWidget()->selectedDate(), QDate(2025, 11, 15));
+    popup->close();
+    EXPECT_EQ(Stored("Yearly", "date"), "<none>");
+    EXPECT_FALSE(page.ShowsADate());
+    EXPECT_TRUE(page.LastProblem().isEmpty());
+
+    // A date picked is the rule, and is what the page shows.
+    OpenCalendar(page.Picker());
+    PickDay(page.Picker(), QDate(2026, 3, 1));
+    EXPECT_EQ(Stored("Yearly", "date"), "03-01-2026");
+    EXPECT_EQ(page.Picker()->date(), QDate(2026, 3, 1));
 }
 
 TEST_F(YearlyPageTest, ClosingTheCalendarStoresTheDate)
@@ -185,7 +208,8 @@ TEST_F(YearlyPageTest, AStoreTheFileRefusesIsReported)
     app_.Settings.SetPath(app_.Folder + "/no-such-folder/config.ini");
     SetYearlyDlg page(app_);
     page.show();
-    OpenCalendar(page.Picker())->close();
+    OpenCalendar(page.Picker());
+    PickDay(page.Picker(), QDate(2026, 3, 1));
     EXPECT_TRUE(page.LastProblem().contains("config.ini")) << page.LastProblem().toStdString();
 }
 

@@ -39,6 +39,8 @@ protected:
         services.playback = &playback_;
         services.inhibitors = &inhibitors_;
         services.updates = &updates_;
+        // The old model goes first: it unhooks what it lent the folder's context.
+        core_.reset();
         core_ = std::make_unique<VesperCore>(app_, services);
         QObject::connect(&timer(), &TimerModel::notice, [this](const QString& text) { notices_ << text; });
         QObject::connect(&timer(), &TimerModel::missed, [this](const QString& text) { missed_ << text; });

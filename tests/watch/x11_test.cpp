@@ -191,6 +191,20 @@ TEST_F(X11Test, TheWindowManagersListGivesTitles)
         }
     }
     EXPECT_TRUE(seen);
+
+    // One in a Chinese locale, in COMPOUND_TEXT.
+    const std::string compound = "\x1b$)A\xcf\xc2\xd4\xd8 42%";
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, atom(x, "COMPOUND_TEXT"), 8,
+                        static_cast<std::uint32_t>(compound.size()), compound.data());
+    free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    seen = false;
+    for (const platform::ProcessInfo& info : list.running()) {
+        if (info.pid == pid) {
+            seen = true;
+            EXPECT_EQ(info.title, "下载 42%");
+        }
+    }
+    EXPECT_TRUE(seen);
     xcb_disconnect(x);
 }
 

@@ -76,7 +76,7 @@ TEST_F(WaylandWindowTest, OpensWithItsCaptionsStaysOnTheTaskBarWhenMinimisedAndC
 
     // Captions, in the colour of their text.
     EXPECT_EQ(window.windowTitle(), "Vesper");
-    EXPECT_EQ(start()->text(), "开始");
+    EXPECT_EQ(start()->text(), "开始(&G)");
     EXPECT_GT(textPixels(bar), 20);
     EXPECT_GT(textPixels(start()), 20);
 

@@ -238,11 +238,20 @@ TEST_F(ActionListWindowTest, TheAddDialogListsProgramsAndLaunchersAndStartsWhere
 
     QString title, startFolder;
     QList<QUrl> places;
-    QStringList listed;
+    QStringList listed, clipped;
     onNext<QFileDialog>([&](QFileDialog* dialog) {
         title = dialog->windowTitle();
         startFolder = dialog->directory().absolutePath();
         places = dialog->sidebarUrls();
+        // Every place reads whole in the side bar.
+        if (auto* side = dialog->findChild<QListView*>("sidebar"); side && side->model()) {
+            const QFontMetrics metrics(side->font());
+            for (int row = 0; row < side->model()->rowCount(); ++row) {
+                const QString place = side->model()->index(row, 0).data().toString();
+                if (side->viewport()->width() < metrics.horizontalAdvance(place) + side->iconSize().width())
+                    clipped << place;
+            }
+        }
         dialog->setDirectory(folder_.path());
         auto* view = dialog->findChild<QListView*>("listView");
         if (view) {
@@ -257,6 +266,7 @@ TEST_F(ActionListWindowTest, TheAddDialogListsProgramsAndLaunchersAndStartsWhere
     QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
 
     EXPECT_EQ(title, "Open File");
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(", ").toStdString();
     if (QDir("/usr/bin").exists()) {
         EXPECT_EQ(startFolder, "/usr/bin");
         EXPECT_TRUE(places.contains(QUrl::fromLocalFile("/usr/bin")));

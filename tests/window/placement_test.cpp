@@ -32,6 +32,31 @@ TEST(WindowPlacementTest, LandsWholeOnTheScreenItOverlapsMost)
         EXPECT_EQ(window_placement::OnScreen(c.frame, c.screens), c.expected) << c.name;
 }
 
+TEST(WindowPlacementTest, CentresTheWholeFrameOnTheAvailableAreaAtEveryScale)
+{
+    // 1600 x 1000 at scales 1, 1.5 and 2 (the areas in the program's own
+    // units), a panel of 48 at the top; the window of 450 x 360 with a
+    // title bar of 30 and borders of 4.
+    struct Case {
+        const char* name;
+        QSize frame;
+        QRect area;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"scale 1", {458, 394}, {0, 48, 1600, 952}, {571, 327}},
+        {"scale 1.5", {458, 394}, {0, 32, 1067, 635}, {304, 152}},
+        {"scale 2", {458, 394}, {0, 24, 800, 476}, {171, 65}},
+        {"taller than the area: the title bar stays on it", {458, 520}, {0, 24, 800, 476}, {171, 24}},
+        {"a second screen to the left", {458, 394}, {-1280, 0, 1280, 1024}, {-869, 315}},
+    };
+    for (const Case& c : cases) {
+        const QPoint at = window_placement::Centred(c.frame, c.area);
+        EXPECT_EQ(at, c.expected) << c.name;
+        EXPECT_GE(at.y(), c.area.top()) << c.name << ": the title bar above the area";
+    }
+}
+
 TEST(WindowPlacementTest, ReadsOnlyWholeNumbers)
 {
     testing_support::TempFolder folder;
