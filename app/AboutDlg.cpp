@@ -6,20 +6,20 @@
 #include "controls/HyperLink.h"
 #include "platform/ExecutablePath.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
 QString GuidePath(const std::string& folder)
 {
-    const char separator = platform::pathSeparator();
-    std::string path = folder;
-    if (!path.empty() && path.back() != separator)
-        path += separator;
-    path += "guide";
-    path += separator;
-    path += "index.html";
-    return QString::fromStdString(path);
+    // One separator throughout, the system's own: on Windows a folder given
+    // the Qt way ("C:/Users/...") still makes a path written as Windows
+    // writes paths, for the link the user reads and the page that opens.
+    QString path = QDir::fromNativeSeparators(QString::fromStdString(folder));
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return QDir::toNativeSeparators(path + QStringLiteral("guide/index.html"));
 }
 
 QString PromotionAddress(const std::string& folder)

@@ -57,6 +57,16 @@ function(vesper_windows_deploy name folder)
     list(APPEND commands COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}/${sub}"
                          COMMAND ${CMAKE_COMMAND} -E copy_if_different "${VESPER_WINDOWS_KIT}/plugins/${plugin}" "${folder}/${plugin}")
   endforeach()
+  # Qt's own texts in Chinese (the standard buttons, the file dialog), from
+  # the translations the Linux build takes too: the program looks for them
+  # in "translations" beside itself.
+  set(translation "/usr/share/qt6/translations/qtbase_zh_CN.qm")
+  if(NOT EXISTS "${translation}")
+    message(FATAL_ERROR "Qt's Chinese translation ${translation} is missing (package qt6-translations-l10n)")
+  endif()
+  list(APPEND outputs "${folder}/translations/qtbase_zh_CN.qm")
+  list(APPEND commands COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}/translations"
+                       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${translation}" "${folder}/translations/qtbase_zh_CN.qm")
   add_custom_command(OUTPUT ${outputs} ${commands}
     COMMENT "Placing Qt's and the runtime's DLLs in ${folder}" VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${outputs})

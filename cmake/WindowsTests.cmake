@@ -33,25 +33,33 @@ function(vesper_windows_test_dirs var)
   set(${var} ${kept} PARENT_SCOPE)
 endfunction()
 
-# What does not pass under Wine yet. The window's own tests (app_tests,
-# window_tests) click through dialogs that Wine's offscreen runs leave
-# open, and many of their cases read the window differently there; they are
-# built, so that they keep compiling, but not run. Single cases elsewhere:
-# the about box and the guide button join the guide's path with Windows'
-# separator where the test expects '/'; a tab caption is centred by the
-# font's metrics, which Wine's fonts change; two page cases click and type
-# where Wine's offscreen widgets place things elsewhere, and the locale
-# cases need POSIX locales; QFile::link makes a shortcut on Windows, not a
-# link; and the hand-over inside one test process gets no answer under
-# Wine (between two processes it does: the black-box tests).
-set(VESPER_WINE_NOT_RUN app_tests window_tests)
-set(VESPER_WINE_SKIPPED_about_tests
-  "AboutDlgTest.ShowsIconNameDescriptionAndGuideLink:AboutDlgTest.ClickingTheLinkOpensTheGuideOnlyWhenInstalled:AboutDlgTest.PromotionAddressIsTheGuideOrNothing")
+# Cases left out under Wine, each for a fact of Linux or of the test
+# machine rather than of the program:
+# - the tab caption is centred by the font's metrics, and the placement
+#   case needs a window narrower than its 800-pixel test screen: Wine's
+#   offscreen fonts make both other sizes;
+# - the date picker takes no keyboard focus in Wine's offscreen window, so
+#   the arrow key reaches no field of it; the monthly locale cases need
+#   POSIX locales and fontconfig's stand-in for Tahoma;
+# - the desktop launchers (".desktop" files, /usr/share/applications) are
+#   the Linux side of the program picker; Windows picks an ".exe" in the
+#   system's own file dialog, so the columns fitted to Qt's are Linux's;
+# - the locked monthly database is held by Debian's python3, which a Windows
+#   program cannot start, and the exit-handler case counts on death tests
+#   that fork, where Windows starts the test program anew;
+# - QFile::link makes a shortcut on Windows, not a link; and a hand-over
+#   between two threads of one test process never reaches the listening
+#   side under Wine: its request is not read at all (between two processes
+#   it is: the black-box tests).
 set(VESPER_WINE_SKIPPED_tabs_tests "TabControl.ImagesStandBeforeTheCaptionAndATabWithoutOneCentresItsCaption")
 set(VESPER_WINE_SKIPPED_pages_tests
-  "YearlyPageTest.ADateChangedWithTheKeyboardOrTheWheelIsStoredAtOnce:WeeklyPageTest.AClickWritesOnlyTheClickedDay:Locales/MonthlyPageLocaleTest.*")
+  "YearlyPageTest.ADateChangedWithTheKeyboardOrTheWheelIsStoredAtOnce:Locales/MonthlyPageLocaleTest.*")
 set(VESPER_WINE_SKIPPED_cli_tests
   "SingleInstanceTest.TheNameFollowsTheFolderNotThePathTakenToIt:SingleInstanceTest.OneFolderHasOneInstanceWhateverTheEnvironment")
+set(VESPER_WINE_SKIPPED_app_tests
+  "BadFilesTest.AMonthlyDatabaseLockedByAnotherProgram:SessionEndAtExit.*")
+set(VESPER_WINE_SKIPPED_window_tests
+  "LauncherFileTest.TakesTheChineseNameAndTheProgramWithItsFullPath:LauncherFileTest.AProgramAloneIsStoredAsItsPlainPath:ActionListWindowTest.TheAddDialogListsProgramsAndLaunchersAndStartsWhereProgramsAre:ActionListWindowTest.APickedLauncherAddsTheProgramItStartsAndThatProgramRuns:PlacementTest.ComesBackWhereItWasLeftAndOnScreen:QtLanguageTest.TheAddProgramDialogOpensWideEnoughForItsColumns")
 
 # One CTest test for each test program: each Wine start costs about a
 # second, too much for each of a thousand cases. A case that fails is named
@@ -60,9 +68,6 @@ function(vesper_windows_test name)
   add_dependencies(${name} vesper_test_dlls)
   # setenv and unsetenv, which the C runtime of Windows lacks.
   target_compile_options(${name} PRIVATE -include "${CMAKE_SOURCE_DIR}/tests/support/PosixEnvironment.h")
-  if(name IN_LIST VESPER_WINE_NOT_RUN)
-    return()
-  endif()
   set(filter)
   if(DEFINED VESPER_WINE_SKIPPED_${name})
     set(filter "--gtest_filter=-${VESPER_WINE_SKIPPED_${name}}")

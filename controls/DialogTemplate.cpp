@@ -136,6 +136,25 @@ void DialogBuilder::registerClass(const QString& className, Factory factory)
 
 namespace {
 
+#ifdef _WIN32
+// A Windows check box or radio button answers a click anywhere in its
+// rectangle, the blank after its caption included; Qt's own answer only
+// over the mark and the caption's text, whose width follows the font.
+template <typename Button>
+class WholeRectButton final : public Button {
+public:
+    using Button::Button;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
+using TemplateCheckBox = WholeRectButton<QCheckBox>;
+using TemplateRadioButton = WholeRectButton<QRadioButton>;
+#else
+using TemplateCheckBox = QCheckBox;
+using TemplateRadioButton = QRadioButton;
+#endif
+
 // Tab leaves a date or time picker as it leaves any other control; the
 // arrows Left and Right move between its fields. Qt's pickers would take
 // Tab for the next field, making a picker three stops of the order.
@@ -156,9 +175,9 @@ QWidget* makePlainControl(const ControlTemplate& c, QWidget* parent)
         return button;
     }
     if (c.kind == QLatin1String("checkbox"))
-        return new QCheckBox(c.caption, parent);
+        return new TemplateCheckBox(c.caption, parent);
     if (c.kind == QLatin1String("radio"))
-        return new QRadioButton(c.caption, parent);
+        return new TemplateRadioButton(c.caption, parent);
     if (c.kind == QLatin1String("groupbox"))
         return new QGroupBox(c.caption, parent);
     if (c.kind == QLatin1String("combobox"))

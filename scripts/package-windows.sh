@@ -46,7 +46,8 @@ place_runtime() {
              libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll sqlite3.dll; do
     cp "$build/bin/$dll" "$to/"
   done
-  mkdir -p "$to/platforms" "$to/styles"
+  mkdir -p "$to/platforms" "$to/styles" "$to/translations"
+  cp "$build/bin/translations/qtbase_zh_CN.qm" "$to/translations/"
   cp "$kit/plugins/platforms/qwindows.dll" "$to/platforms/"
   cp "$kit/plugins/styles/qwindowsvistastyle.dll" "$to/styles/"
 }

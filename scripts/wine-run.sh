@@ -42,8 +42,9 @@ mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
 export WINEPREFIX=$prefix
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono or Gecko installer on the first start.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No Mono or Gecko installer on the first start, and no menu builder writing
+# launchers into this machine's own ~/.local/share.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 # Wine makes one zone for the whole system from TZ, as Windows has one.
 export TZ=${TZ:-Europe/Berlin}
 

@@ -22,7 +22,9 @@ public:
             return std::nullopt;
         ProcessorTimes times;
         times.total = ticks(kernel) + ticks(user);
-        times.busy = times.total - ticks(idle);
+        // An idle time past the total would wrap round to a machine fully
+        // busy for centuries; the counters are read one after another.
+        times.busy = times.total > ticks(idle) ? times.total - ticks(idle) : 0;
         SYSTEM_INFO info{};
         GetSystemInfo(&info);
         times.cores = info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;

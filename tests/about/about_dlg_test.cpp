@@ -73,7 +73,7 @@ TEST_F(AboutDlgTest, ShowsIconNameDescriptionAndGuideLink)
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link, about.Control(CAboutDlg::IDC_LINK));
     EXPECT_EQ(link->text(), CAboutDlg::LinkCaption);
-    EXPECT_EQ(link->LinkTarget(), dir.filePath("guide/index.html"));
+    EXPECT_EQ(link->LinkTarget(), QDir::toNativeSeparators(dir.filePath("guide/index.html")));
 }
 
 TEST_F(AboutDlgTest, ClickingTheLinkOpensTheGuideOnlyWhenInstalled)
@@ -93,7 +93,7 @@ TEST_F(AboutDlgTest, ClickingTheLinkOpensTheGuideOnlyWhenInstalled)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
     clickLink(about.Link());
     ASSERT_EQ(opener.opened.size(), 1u);
-    EXPECT_EQ(opener.opened[0], dir.filePath("guide/index.html").toStdString());
+    EXPECT_EQ(opener.opened[0], QDir::toNativeSeparators(dir.filePath("guide/index.html")).toStdString());
     EXPECT_TRUE(about.Link()->IsVisited());
 }
 
@@ -125,9 +125,9 @@ TEST_F(AboutDlgTest, PromotionAddressIsTheGuideOrNothing)
     ASSERT_TRUE(QDir(dir.path()).rmdir("guide/index.html"));
 
     installGuide();
-    EXPECT_EQ(PromotionAddress(folder()), dir.filePath("guide/index.html"));
+    EXPECT_EQ(PromotionAddress(folder()), QDir::toNativeSeparators(dir.filePath("guide/index.html")));
     // A folder given with its trailing separator names the same file.
-    EXPECT_EQ(PromotionAddress(folder() + "/"), dir.filePath("guide/index.html"));
+    EXPECT_EQ(PromotionAddress(folder() + "/"), QDir::toNativeSeparators(dir.filePath("guide/index.html")));
     EXPECT_TRUE(PromotionAddress(folder() + "/missing").isEmpty());
     EXPECT_TRUE(PromotionAddress("").isEmpty());
     EXPECT_FALSE(PromotionCaption.isEmpty());

@@ -1,5 +1,8 @@
 #include "app/VesperApp.h"
+#include "platform/ExecutablePath.h"
 #include "support/TempFolder.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -28,9 +31,13 @@ TEST(VesperApp, ReadsTheDateFormatBesideTheExecutable)
     testing_support::TempFolder folder;
     ASSERT_TRUE(folder.write("config.ini", "[Global]\nDateFormat=%m-%d-%Y\n"));
     CVesperApp app;
-    app.Configure(folder.filePath("vesper"), '/');
-    EXPECT_EQ(app.Folder, folder.folder());
-    EXPECT_EQ(app.Settings.Path().value_or(""), folder.filePath("config.ini"));
+    // The path as the system gives it, in its own separators.
+    const auto native = [](const std::string& path) {
+        return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString();
+    };
+    app.Configure(native(folder.filePath("vesper")), platform::pathSeparator());
+    EXPECT_EQ(app.Folder, native(folder.folder()));
+    EXPECT_EQ(app.Settings.Path().value_or(""), native(folder.filePath("config.ini")));
     EXPECT_EQ(app.DateFormat, "%m-%d-%Y");
     EXPECT_FALSE(app.IsCountdown());
 

@@ -179,6 +179,17 @@ TEST_F(VesperDlgTest, AnActionDatabaseWithoutItsTableIsToldAndTheWindowStillWork
     EXPECT_TRUE(start()->isEnabled());
 }
 
+// A program's file name: Windows tells a program by its ".exe".
+QString ProgramName(QString name)
+{
+#ifdef _WIN32
+    if (name.endsWith(QLatin1String(".sh")))
+        name.chop(3);
+    name += QLatin1String(".exe");
+#endif
+    return name;
+}
+
 // Answers the next modal dialog: a file dialog gets `path`, a message box
 // is closed with its default button.
 void answerNextDialog(const QString& path, QString* messageText = nullptr)
@@ -195,6 +206,14 @@ void answerNextDialog(const QString& path, QString* messageText = nullptr)
                         *messageText = box->text();
                     box->accept();
                 }
+                // A file dialog that refused the file stays open: the case
+                // fails instead of waiting for ever.
+                QTimer::singleShot(0, [] {
+                    if (auto* still = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                        ADD_FAILURE() << "the file dialog did not take the file";
+                        static_cast<QDialog*>(still)->reject();
+                    }
+                });
             });
         } else if (modal) {
             modal->close();
@@ -206,8 +225,8 @@ TEST_F(VesperDlgTest, AddingAProgramStoresItAndListsItWithTheProgramImage)
 {
     withInstalledActions();
     withSettings("[Message]\nHaveBeenInsertAction=已添加\n");
-    const QString program = folder_.file("it's my tool.v2.sh");
-    ASSERT_TRUE(folder_.write("it's my tool.v2.sh", "#!/bin/sh\nexit 0\n"));
+    const QString program = folder_.file(ProgramName("it's my tool.v2.sh"));
+    ASSERT_TRUE(folder_.write(ProgramName("it's my tool.v2.sh"), "#!/bin/sh\nexit 0\n"));
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
     open();
 
@@ -238,8 +257,8 @@ TEST_F(VesperDlgTest, AddingToAnEmptyListSelectsNothing)
         db.Open(folder_.filePath("d.db3"));
         db.Query("delete from action").Release();
     }
-    const QString program = folder_.file("tool");
-    ASSERT_TRUE(folder_.write("tool", "#!/bin/sh\n"));
+    const QString program = folder_.file(ProgramName("tool"));
+    ASSERT_TRUE(folder_.write(ProgramName("tool"), "#!/bin/sh\n"));
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
     open();
     EXPECT_EQ(actions()->currentIndex(), -1);
@@ -259,8 +278,8 @@ TEST_F(VesperDlgTest, TheNewEntryTakesTheProgramImageByItsOwnPosition)
         db.Open(folder_.filePath("d.db3"));
         db.Query("insert into action (aname, run) values ('elsewhere', '/bin/true')").Release();
     }
-    const QString program = folder_.file("tool");
-    ASSERT_TRUE(folder_.write("tool", "#!/bin/sh\n"));
+    const QString program = folder_.file(ProgramName("tool"));
+    ASSERT_TRUE(folder_.write(ProgramName("tool"), "#!/bin/sh\n"));
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
     answerNextDialog(program);
     QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);
@@ -453,8 +472,8 @@ TEST_F(VesperLoopTest, AProgramAddedThroughTheWindowIsStartedWhenTheCountdownEnd
     // Ids 7 and 8 are the program's own: the installed table must hand the
     // first added program an id above them.
     countdownOf("0", "1");
-    const QString program = folder_.file("backup job.sh");
-    ASSERT_TRUE(folder_.write("backup job.sh", "#!/bin/sh\n"));
+    const QString program = folder_.file(ProgramName("backup job.sh"));
+    ASSERT_TRUE(folder_.write(ProgramName("backup job.sh"), "#!/bin/sh\n"));
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
     answerNextDialog(program);
     QTest::mouseClick(control<QPushButton>(IDC_ADD_ACTION), Qt::LeftButton);

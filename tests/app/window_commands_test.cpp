@@ -188,7 +188,7 @@ TEST_F(WindowCommandsTest, ThePromotionButtonOpensTheGuideOnlyWhenItIsThere)
     ASSERT_TRUE(folder_.write("guide/index.html", "<html></html>"));
     QTest::mouseClick(promotion, Qt::LeftButton);
     ASSERT_EQ(opener_.opened.size(), 1u);
-    EXPECT_EQ(QString::fromStdString(opener_.opened[0]), folder_.file("guide/index.html"));
+    EXPECT_EQ(QString::fromStdString(opener_.opened[0]), QDir::toNativeSeparators(folder_.file("guide/index.html")));
 }
 
 }  // namespace

@@ -151,7 +151,9 @@ TEST_F(TriggerBlackBox, AProgramThatEndedWhileAsleepIsNotCarriedOutOnWaking)
     waitUntil([] { return false; }, 1000);
 
     prepareForSleep(true);
-    waitUntil([] { return false; }, 300);
+    // Time for the signal to reach it on a machine busy with builds: stopped
+    // before it heard of the sleep, it takes the end for one while awake.
+    waitUntil([] { return false; }, 2000);
     ::kill(static_cast<pid_t>(vesper_->processId()), SIGSTOP);
     awaited_->kill();
     awaited_->waitForFinished(5000);

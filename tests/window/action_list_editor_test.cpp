@@ -156,8 +156,13 @@ protected:
         return db.Query("select count(*) as n from action").IntOf("n", -1);
     }
 
-    QString executable(const QString& name, const QByteArray& content = "#!/bin/sh\nexit 0\n")
+    // A program of this name; on Windows its file carries ".exe", which is
+    // what makes it one there, and the name shown is the same.
+    QString executable(QString name, const QByteArray& content = "#!/bin/sh\nexit 0\n")
     {
+#ifdef _WIN32
+        name += QLatin1String(".exe");
+#endif
         EXPECT_TRUE(folder_.write(name, content));
         const QString path = folder_.file(name);
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);

@@ -1,14 +1,24 @@
 // The Windows sides of the seams, against the real system calls (Wine's in
-// the suite): paths in any language, the registry, processes. Nothing here
-// powers anything off; that is watched from outside, in the black-box tests.
+// the suite): paths in any language, the registry, processes, the network
+// and processor counters. Nothing here powers anything off; that is watched
+// from outside, in the black-box tests.
+
+// Before windows.h, which would bring the old sockets.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <netioapi.h>
+
 #include "platform/Autostart.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/ExecutablePath.h"
 #include "platform/IdleMonitor.h"
 #include "platform/LocalChannel.h"
 #include "platform/MediaPlayback.h"
+#include "platform/NetworkTraffic.h"
 #include "platform/ProcessList.h"
 #include "platform/ProcessWatcher.h"
+#include "platform/ProcessorUsage.h"
 #include "platform/ProgramLauncher.h"
 #include "platform/UserFolders.h"
 #include "platform/windows/WideText.h"
@@ -24,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
 
 namespace {
 
@@ -203,6 +215,108 @@ TEST_F(WindowsSeams, ServicesWindowsLacksSayWhyAndNotificationsFallBackToTheTray
     EXPECT_NE(name, "vesper");
     for (const char c : name)
         EXPECT_TRUE(static_cast<unsigned char>(c) < 128) << name;
+}
+
+// The loopback interface's name as the system gives it ("Loopback
+// Pseudo-Interface 1" on Windows, the host's under Wine).
+std::string LoopbackName()
+{
+    MIB_IF_TABLE2* table = nullptr;
+    if (GetIfTable2(&table) != NO_ERROR || !table)
+        return {};
+    std::string name;
+    for (ULONG i = 0; i < table->NumEntries && name.empty(); ++i)
+        if (table->Table[i].Type == IF_TYPE_SOFTWARE_LOOPBACK)
+            name = platform::Utf8FromWide(table->Table[i].Alias);
+    FreeMibTable(table);
+    return name;
+}
+
+// Sends `count` bytes to itself over a loopback TCP connection.
+bool SendOverLoopback(std::size_t count)
+{
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return false;
+    bool sent = false;
+    SOCKET server = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET accepted = INVALID_SOCKET;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    if (server != INVALID_SOCKET && client != INVALID_SOCKET
+        && bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(server, 1) == 0
+        && getsockname(server, reinterpret_cast<sockaddr*>(&address), &length) == 0
+        && connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && (accepted = accept(server, nullptr, nullptr)) != INVALID_SOCKET) {
+        const std::vector<char> block(64 * 1024, 'v');
+        std::vector<char> in(block.size());
+        std::size_t done = 0;
+        while (done < count) {
+            const int n = send(client, block.data(), static_cast<int>(block.size()), 0);
+            if (n <= 0)
+                break;
+            for (int got = 0; got < n;) {
+                const int r = recv(accepted, in.data(), static_cast<int>(in.size()), 0);
+                if (r <= 0)
+                    break;
+                got += r;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        sent = done >= count;
+    }
+    for (SOCKET s : {accepted, client, server})
+        if (s != INVALID_SOCKET)
+            closesocket(s);
+    WSACleanup();
+    return sent;
+}
+
+// The core tests (activity_sources_test) see the counters answer; here they
+// count what really passed.
+TEST(WindowsCounters, TrafficOverLoopbackIsCountedOnItAndAnUnknownInterfaceIsNothing)
+{
+    platform::NetworkTraffic& traffic = platform::systemNetworkTraffic();
+    EXPECT_FALSE(traffic.bytes("没有这个网卡").has_value());
+
+    const std::string loopback = LoopbackName();
+    ASSERT_FALSE(loopback.empty()) << "no loopback interface in the system's table";
+    const std::optional<std::uint64_t> before = traffic.bytes(loopback);
+    ASSERT_TRUE(before.has_value()) << loopback;
+    const std::size_t count = 4 * 1024 * 1024;
+    ASSERT_TRUE(SendOverLoopback(count));
+    const std::optional<std::uint64_t> after = traffic.bytes(loopback);
+    ASSERT_TRUE(after.has_value());
+    // In and out together: each byte passes the interface at least once.
+    EXPECT_GE(*after, *before + count) << loopback;
+}
+
+TEST(WindowsCounters, ProcessorTimeGrowsWithWorkAndBusyIsAShareOfTheTotal)
+{
+    platform::ProcessorUsage& usage = platform::systemProcessorUsage();
+    const std::optional<platform::ProcessorTimes> first = usage.read();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_LE(first->busy, first->total);
+    EXPECT_GE(first->cores, 1u);
+
+    // Work until the system's counters move; they advance in ticks.
+    std::optional<platform::ProcessorTimes> later;
+    volatile std::uint64_t sink = 0;
+    for (int round = 0; round < 2000; ++round) {
+        for (int i = 0; i < 1000000; ++i)
+            sink = sink + static_cast<std::uint64_t>(i);
+        later = usage.read();
+        if (later && later->busy > first->busy && later->total > first->total)
+            break;
+    }
+    ASSERT_TRUE(later.has_value());
+    EXPECT_GT(later->busy, first->busy);
+    EXPECT_GT(later->total, first->total);
+    EXPECT_LE(later->busy - first->busy, later->total - first->total);
+    EXPECT_EQ(later->cores, first->cores);
 }
 
 }  // namespace
