@@ -5,7 +5,7 @@
 #include "app/ActionWarning.h"
 #include "app/CloseQuestion.h"
 #include "app/CoveredPicker.h"
-#include "app/SettingsProblems.h"
+#include "app/WindowStart.h"
 #include "app/LoginStart.h"
 #include "app/PresetMenu.h"
 #include "app/LoopPace.h"
@@ -48,33 +48,19 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QFile>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QStringDecoder>
 #include <QTimeEdit>
 
 #include <algorithm>
 
 namespace {
-
-QList<QPixmap> imageStrip(const QString& resource, int width)
-{
-    QList<QPixmap> images;
-    const QPixmap strip(resource);
-    for (int x = 0; x + width <= strip.width(); x += width)
-        images << strip.copy(x, 0, width, strip.height());
-    return images;
-}
 
 QTime TimeOf(const TimerChoices::Hms& t)
 {
@@ -270,7 +256,7 @@ void CVesperDlg::OnInitDialog()
 
 void CVesperDlg::BuildTabs()
 {
-    tabs_->SetImageList(imageStrip(QStringLiteral(":/vesper/bitmaps/177.png"), 17));
+    tabs_->SetImageList(ImageStrip(QStringLiteral(":/vesper/bitmaps/177.png"), 17));
 
     dailyPage_ = new SetDailyDlg(app_);
     weeklyPage_ = new SetWeeklyDlg(app_);

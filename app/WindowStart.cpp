@@ -1,4 +1,4 @@
-#include "app/SettingsProblems.h"
+#include "app/WindowStart.h"
 
 #include "app/ActionListEditor.h"
 #include "controls/ComboBoxSuper.h"
@@ -36,13 +36,18 @@ QString SettingsProblemsText(const CIni& settings, const TimerChoices& choices)
     return tr("设置文件 %1 中有无效的值：\n%2\n文件未被改动。").arg(path, problems.join('\n'));
 }
 
-QString FillActionList(CComboBoxSuper& list, const ActionList& actions)
+QList<QPixmap> ImageStrip(const QString& resource, int width)
 {
     QList<QPixmap> images;
-    const QPixmap strip(QStringLiteral(":/vesper/bitmaps/183.png"));
-    for (int x = 0; x + 16 <= strip.width(); x += 16)
-        images << strip.copy(x, 0, 16, strip.height());
-    list.SetImageList(images);
+    const QPixmap strip(resource);
+    for (int x = 0; x + width <= strip.width(); x += width)
+        images << strip.copy(x, 0, width, strip.height());
+    return images;
+}
+
+QString FillActionList(CComboBoxSuper& list, const ActionList& actions)
+{
+    list.SetImageList(ImageStrip(QStringLiteral(":/vesper/bitmaps/183.png"), 16));
     list.ResizeColumns(2);
     list.SetColumnPixels(0, 60);
     list.SetColumnPixels(1, 180);
