@@ -69,32 +69,40 @@ static TimerModel::Request RequestOf(const CommandLineOptions& options, long lon
     TimerModel::Request request;
     TimerChoices::Change& change = request.change;
     const TimerChoices::Hms time{options.time.hour(), options.time.minute(), options.time.second()};
+    // The triggers that wait a number of minutes: which choice holds them.
+    using Minutes = std::optional<int> TimerChoices::Change::*;
+    struct Waited {
+        CommandLineOptions::Mode mode;
+        TimerChoices::Trigger trigger;
+        Minutes minutes;
+    };
+    static const Waited waited[] = {
+        {CommandLineOptions::Mode::AfterIdle, TimerChoices::Trigger::AfterIdle, &TimerChoices::Change::idleMinutes},
+        {CommandLineOptions::Mode::AfterNetworkIdle, TimerChoices::Trigger::AfterNetworkIdle,
+         &TimerChoices::Change::networkIdleMinutes},
+        {CommandLineOptions::Mode::AfterCpuIdle, TimerChoices::Trigger::AfterCpuIdle, &TimerChoices::Change::cpuIdleMinutes},
+        {CommandLineOptions::Mode::AfterPlayback, TimerChoices::Trigger::AfterPlayback,
+         &TimerChoices::Change::playbackIdleMinutes},
+        {CommandLineOptions::Mode::AfterUpdates, TimerChoices::Trigger::AfterUpdates,
+         &TimerChoices::Change::updatesIdleMinutes},
+    };
+    for (const Waited& w : waited) {
+        if (options.mode == w.mode) {
+            change.*w.minutes = options.idleMinutes;
+            change.trigger = w.trigger;
+        }
+    }
     switch (options.mode) {
     case CommandLineOptions::Mode::Keep:
+    case CommandLineOptions::Mode::AfterIdle:
+    case CommandLineOptions::Mode::AfterNetworkIdle:
+    case CommandLineOptions::Mode::AfterCpuIdle:
+    case CommandLineOptions::Mode::AfterPlayback:
+    case CommandLineOptions::Mode::AfterUpdates:
         break;
     case CommandLineOptions::Mode::AfterExit:
         change.program = options.program;
         change.trigger = TimerChoices::Trigger::AfterExit;
-        break;
-    case CommandLineOptions::Mode::AfterIdle:
-        change.idleMinutes = options.idleMinutes;
-        change.trigger = TimerChoices::Trigger::AfterIdle;
-        break;
-    case CommandLineOptions::Mode::AfterNetworkIdle:
-        change.networkIdleMinutes = options.idleMinutes;
-        change.trigger = TimerChoices::Trigger::AfterNetworkIdle;
-        break;
-    case CommandLineOptions::Mode::AfterCpuIdle:
-        change.cpuIdleMinutes = options.idleMinutes;
-        change.trigger = TimerChoices::Trigger::AfterCpuIdle;
-        break;
-    case CommandLineOptions::Mode::AfterPlayback:
-        change.playbackIdleMinutes = options.idleMinutes;
-        change.trigger = TimerChoices::Trigger::AfterPlayback;
-        break;
-    case CommandLineOptions::Mode::AfterUpdates:
-        change.updatesIdleMinutes = options.idleMinutes;
-        change.trigger = TimerChoices::Trigger::AfterUpdates;
         break;
     case CommandLineOptions::Mode::Countdown:
         // A time given means the time decides, not a trigger chosen before.

@@ -162,11 +162,8 @@ void CVesperDlg::Build()
     // (in the taskbar), until the user comes back to it.
     icon_.SetMessageOutlets(services_.notifications,
                             [window = QPointer<CVesperDlg>(this)](const QString& title, const QString& text) {
-                                // In sight, the window's own notice says it.
-                                if (!window || (window->isVisible() && !window->isMinimized()))
-                                    return;
-                                window->unshownMessage_ = title + QStringLiteral("：") + text.section(QLatin1Char('\n'), 0, 0);
-                                window->RenderStatus();
+                                if (window && window->titleMessage_.Offer(title, text, window->isVisible() && !window->isMinimized()))
+                                    window->RenderStatus();
                             });
     connect(&icon_, &NotificationIcon::showWindowRequested, this, [this] {
         placement_->RestoreBeforeShow();
@@ -395,10 +392,8 @@ void CVesperDlg::BindTimer()
     // A message kept in the title speaks of the timer as it was; once the
     // timer starts or stops it would mislead.
     const auto forgetUnshown = [this] {
-        if (!unshownMessage_.isEmpty()) {
-            unshownMessage_.clear();
+        if (titleMessage_.Forget())
             RenderStatus();
-        }
     };
     connect(&timer, &TimerModel::started, this, forgetUnshown);
     connect(&timer, &TimerModel::stopped, this, forgetUnshown);
@@ -434,7 +429,7 @@ void CVesperDlg::RenderStatus()
     const TimerStatus status = Timer().Status();
     shownStatus_ = status;
     const QString title = TitleOf(status, platform::localClock().localTime());
-    const QString shown = unshownMessage_.isEmpty() ? title : unshownMessage_ + QStringLiteral(" — ") + title;
+    const QString shown = titleMessage_.TitleWith(title);
     // A title set again costs the window system a round trip and the frame
     // a repaint, even with the same text.
     if (windowTitle() != shown)
@@ -593,11 +588,9 @@ void CVesperDlg::reject()
 void CVesperDlg::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !unshownMessage_.isEmpty()) {
-        // Seen now.
-        unshownMessage_.clear();
+    // Seen now.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && titleMessage_.Forget())
         RenderStatus();
-    }
     if (event->type() == QEvent::WindowStateChange && isMinimized() && icon_.OnMinimise()) {
         // Hidden with setVisible, not hide(): hiding a dialog ends its
         // modal run, and with it the program.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/NotificationIcon.h"
+#include "app/TitleMessage.h"
 #include "app/VesperCore.h"
 #include "app/VesperServices.h"
 #include "firing/FiringPlan.h"
@@ -182,7 +183,7 @@ private:
     // A message that neither a notification area nor the desktop's
     // notification service took; shown in the title until the window is
     // next used.
-    QString unshownMessage_;
+    TitleMessage titleMessage_;
     PlacementKeeper* placement_ = nullptr;
     bool shownRunning_ = false;
 

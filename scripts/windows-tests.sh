@@ -28,19 +28,8 @@ build=${build:-${VESPER_BUILD_DIR:-$root/build}/windows-core}
 cxx=${VESPER_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
 gtest_dir=${VESPER_GTEST_SOURCE_DIR:-/usr/src/googletest/googletest}
 
-# Debian keeps the 64-bit loader out of PATH when the wine package is there.
-find_tool() {
-  local name
-  for name in "$@"; do
-    if command -v "$name" >/dev/null 2>&1; then
-      command -v "$name"
-      return 0
-    fi
-  done
-  return 1
-}
-wine=$(find_tool wine64 /usr/lib/wine/wine64 wine || true)
-wineserver=$(find_tool wineserver /usr/lib/wine/wineserver64 || true)
+# shellcheck source=find-wine.sh
+source "$root/scripts/find-wine.sh"
 
 missing=()
 command -v "$cxx" >/dev/null 2>&1 || missing+=("$cxx (package g++-mingw-w64-x86-64-posix)")

@@ -20,19 +20,8 @@ if [ "${1:-}" = "--prefix" ]; then
   shift 2
 fi
 
-# Debian keeps the 64-bit loader out of PATH when the wine package is there.
-find_tool() {
-  local name
-  for name in "$@"; do
-    if command -v "$name" >/dev/null 2>&1; then
-      command -v "$name"
-      return 0
-    fi
-  done
-  return 1
-}
-wine=$(find_tool wine64 /usr/lib/wine/wine64 wine || true)
-wineserver=$(find_tool wineserver /usr/lib/wine/wineserver64 || true)
+# shellcheck source=find-wine.sh
+source "$(dirname "$0")/find-wine.sh"
 if [ -z "$wine" ] || [ -z "$wineserver" ]; then
   echo "Skipped: wine64 is missing (package wine64; scripts/install-deps.sh installs it)."
   exit 77

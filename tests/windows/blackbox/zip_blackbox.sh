@@ -21,8 +21,8 @@ root=${1:?source folder}
 work=${2:?work folder}
 mkdir -p "$work"
 
-wine=$(command -v wine64 || ([ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64) || true)
-wineserver=$(command -v wineserver || ([ -x /usr/lib/wine/wineserver64 ] && echo /usr/lib/wine/wineserver64) || true)
+# shellcheck source=../../../scripts/find-wine.sh
+source "$root/scripts/find-wine.sh"
 for tool in Xvfb xdotool unzip x86_64-w64-mingw32-g++-posix; do
   command -v "$tool" >/dev/null || { echo "Skipped: $tool is missing (scripts/install-deps.sh installs it)."; exit 77; }
 done
