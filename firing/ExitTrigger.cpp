@@ -11,13 +11,17 @@ ExitTrigger::ExitTrigger(platform::ProcessWatcher& watcher, platform::ProcessLis
 {
 }
 
+bool ExitTrigger::NamesProcessId(const QString& target)
+{
+    const QString text = target.trimmed();
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
 QString ExitTrigger::Arm(const QString& target, int warnSeconds)
 {
     const QString text = target.trimmed();
-    bool digits = !text.isEmpty();
-    for (const QChar c : text)
-        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    if (digits) {
+    if (NamesProcessId(text)) {
         bool ok = false;
         const qlonglong pid = text.toLongLong(&ok);
         if (!ok) {

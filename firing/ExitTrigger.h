@@ -43,6 +43,9 @@ public:
     ExitTrigger(const ExitTrigger&) = delete;
     ExitTrigger& operator=(const ExitTrigger&) = delete;
 
+    // Whether `target` names a process id (ASCII digits alone) rather than
+    // a program's name.
+    static bool NamesProcessId(const QString& target);
     // `target` as the user typed it: a process id (digits alone) or a
     // program's name. Returns why nothing was armed, or an empty text.
     QString Arm(const QString& target, int warnSeconds);

@@ -1,5 +1,7 @@
 #include "firing/StartPreview.h"
 
+#include "firing/ExitTrigger.h"
+
 #include "firing/FiringTexts.h"
 #include "firing/StatusTexts.h"
 #include "firing/TimerModel.h"
@@ -12,14 +14,6 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("StartPreview", text);
-}
-
-bool IsPid(const QString& target)
-{
-    bool digits = !target.isEmpty();
-    for (const QChar c : target)
-        digits = digits && c.isDigit();
-    return digits;
 }
 
 }  // namespace
@@ -91,7 +85,7 @@ StartPreview PreviewStart(const TimerChoices& choices, const FiringPlan& plan, c
     if (preview.kind == TimerChoices::Kind::AfterExit) {
         const QString target = choices.Program().trimmed();
         preview.outcome = StartPreview::Outcome::Awaits;
-        preview.awaited = IsPid(target) ? tr("进程 %1 结束后").arg(target) : tr("%1 结束后").arg(target);
+        preview.awaited = ExitTrigger::NamesProcessId(target) ? tr("进程 %1 结束后").arg(target) : tr("%1 结束后").arg(target);
         return preview;
     }
     switch (preview.kind) {

@@ -6,17 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool AllDigits(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-}
-
-}  // namespace
-
 TriggerSet::TriggerSet(Sources sources, const platform::Clock& clock)
     : sources_(sources),
       exit_(*sources.watcher, *sources.processes, clock),
@@ -78,7 +67,7 @@ QString TriggerSet::Unavailable(TimerChoices::Kind kind, const TimerChoices& cho
         const QString target = choices.Program().trimmed();
         if (target.isEmpty())
             return NoProgramChosenText();
-        if (AllDigits(target)) {
+        if (ExitTrigger::NamesProcessId(target)) {
             bool ok = false;
             const qlonglong pid = target.toLongLong(&ok);
             if (!ok)
