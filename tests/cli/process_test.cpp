@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -302,9 +304,45 @@ protected:
     }
 
     int powerOffs() const { return mocks_.logindCalls().filter(QRegularExpression("^PowerOff\\(")).size(); }
-    bool poweredOff(int timeoutMs = 30000) const
+    // Whether a power-off beyond the first `before` came within the limit.
+    bool poweredOff(int timeoutMs = 30000, int before = 0) const
     {
-        return waitUntil([this] { return powerOffs() > 0; }, timeoutMs);
+        return waitUntil([this, before] { return powerOffs() > before; }, timeoutMs);
+    }
+
+    static QString countdown(int seconds) { return QStringLiteral("0:00:%1").arg(seconds, 2, 10, QLatin1Char('0')); }
+
+    // For a test whose steps must all be taken before a countdown ends or
+    // a moment comes: `round` runs the whole test with the first length
+    // (seconds), in folders of its own. A round that finds the machine
+    // took longer than that sets `outrun` and returns before it checks
+    // anything that depends on it, and the next length is tried; a quiet
+    // machine never needs more than the first. Earlier rounds' power-offs
+    // stay on record: a round counts from its own start.
+    void withLengths(std::initializer_list<int> lengths, const std::function<void(int seconds, bool& outrun)>& round)
+    {
+        for (const int seconds : lengths) {
+            bool outrun = false;
+            round(seconds, outrun);
+            if (HasFatalFailure() || !outrun)
+                return;
+        }
+        GTEST_SKIP() << "the machine took longer than even the longest wait allows";
+    }
+
+    // With `sinceLaunch` started just before the program was: whether a
+    // countdown of `seconds` it runs may have ended by now, so that a
+    // request answered now may have come too late to prove anything.
+    static bool mayHaveEnded(const QElapsedTimer& sinceLaunch, int seconds)
+    {
+        return sinceLaunch.elapsed() > seconds * 1000 - 200;
+    }
+    // With `sinceSeen` started once the countdown was seen to run: how long
+    // until a countdown of `seconds` is over, and a second more for its
+    // power-off to land were it still running.
+    static int pastItsEnd(const QElapsedTimer& sinceSeen, int seconds)
+    {
+        return static_cast<int>(std::max<qint64>(0, seconds * 1000 + 1000 - sinceSeen.elapsed()));
     }
 
     // Settings a window started with options will visibly change.
@@ -318,60 +356,72 @@ TEST_F(ProcessWithLogindTest, ACountdownArmedFromTheCommandLinePowersOffOnce)
 {
     const Installation copy(Untouched);
     ASSERT_TRUE(copy.made());
-    const auto vesper = launch(copy, {"--countdown", "0:00:02", "--action", "poweroff", "--start"});
+    const auto vesper = launch(copy, {"--countdown", "0:00:01", "--action", "poweroff", "--start"});
 
     EXPECT_TRUE(poweredOff()) << mocks_.logindCalls().join(", ").toStdString();
     EXPECT_EQ(powerOffs(), 1);
     EXPECT_EQ(vesper->state(), QProcess::Running) << "the window carries on after its action";
     EXPECT_TRUE(copy.configHas("isCountdown=1"));
     EXPECT_TRUE(copy.configHas("CountdownTimeM=0"));
-    EXPECT_TRUE(copy.configHas("CountdownTimeS=2"));
+    EXPECT_TRUE(copy.configHas("CountdownTimeS=1"));
     EXPECT_TRUE(copy.configHas("CurrentAction=0"));
 }
 
 TEST_F(ProcessWithLogindTest, ASecondStartWithStopEndsTheRunningCountdown)
 {
-    const Installation copy(Untouched);
-    ASSERT_TRUE(copy.made());
-    const auto first = launch(copy, {"--countdown", "0:00:08", "--action", "poweroff", "--start"});
-    // The choices are stored just before Start is pressed.
-    ASSERT_TRUE(waitUntil([&] { return copy.configHas("CurrentAction=0"); }, 30000));
-    QElapsedTimer sinceStart;
-    sinceStart.start();
+    withLengths({1, 5, 30}, [&](int seconds, bool& outrun) {
+        const Installation copy(Untouched);
+        ASSERT_TRUE(copy.made());
+        const int before = powerOffs();
+        QElapsedTimer sinceLaunch;
+        sinceLaunch.start();
+        const auto first = launch(copy, {"--countdown", countdown(seconds), "--action", "poweroff", "--start"});
+        // The choices are stored just before Start is pressed.
+        ASSERT_TRUE(waitUntil([&] { return copy.configHas("CurrentAction=0"); }, 30000));
+        QElapsedTimer sinceSeen;
+        sinceSeen.start();
 
-    const Ended stop = run(copy, {"--stop"});
-    ASSERT_TRUE(stop.ended);
-    EXPECT_EQ(stop.status, ExitOk) << stop.err.toStdString();
-    if (sinceStart.elapsed() > 6000)
-        GTEST_SKIP() << "the machine took longer to hand over than the countdown lasts";
-    // Past the moment the countdown would have ended.
-    EXPECT_FALSE(poweredOff(static_cast<int>(9500 - sinceStart.elapsed())))
-        << mocks_.logindCalls().join(", ").toStdString();
-    EXPECT_EQ(first->state(), QProcess::Running);
+        const Ended stop = run(copy, {"--stop"});
+        ASSERT_TRUE(stop.ended);
+        EXPECT_EQ(stop.status, ExitOk) << stop.err.toStdString();
+        if ((outrun = mayHaveEnded(sinceLaunch, seconds)))
+            return;
+        // Past the moment the countdown would have ended.
+        EXPECT_FALSE(poweredOff(pastItsEnd(sinceSeen, seconds), before))
+            << mocks_.logindCalls().join(", ").toStdString();
+        EXPECT_EQ(first->state(), QProcess::Running);
+    });
 }
 
 TEST_F(ProcessWithLogindTest, ASecondPlainStartEndsAtOnceAndTheCountdownGoesOn)
 {
-    const Installation copy(Untouched);
-    ASSERT_TRUE(copy.made());
-    const auto first = launch(copy, {"--countdown", "0:00:06", "--action", "poweroff", "--start"});
-    // Answering, it has stored all it was started with.
-    ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).status == ExitOk; }, 30000));
+    withLengths({1, 5, 30}, [&](int seconds, bool& outrun) {
+        const Installation copy(Untouched);
+        ASSERT_TRUE(copy.made());
+        const int before = powerOffs();
+        QElapsedTimer sinceLaunch;
+        sinceLaunch.start();
+        const auto first = launch(copy, {"--countdown", countdown(seconds), "--action", "poweroff", "--start"});
+        // Answering, it has stored all it was started with.
+        ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).status == ExitOk; }, 30000));
 
-    // A wrong request is refused by the running one and changes nothing.
-    const QByteArray before = copy.config();
-    expectRefusal(run(copy, {"--action", "nosuch", "--stop"}), "handed over --action nosuch");
-    EXPECT_EQ(copy.config(), before);
+        // A wrong request is refused by the running one and changes nothing.
+        const QByteArray config = copy.config();
+        expectRefusal(run(copy, {"--action", "nosuch", "--stop"}), "handed over --action nosuch");
+        EXPECT_EQ(copy.config(), config);
 
-    const Ended plain = run(copy, {});
-    ASSERT_TRUE(plain.ended);
-    EXPECT_EQ(plain.status, ExitOk) << plain.err.toStdString();
+        const Ended plain = run(copy, {});
+        ASSERT_TRUE(plain.ended);
+        EXPECT_EQ(plain.status, ExitOk) << plain.err.toStdString();
+        if ((outrun = mayHaveEnded(sinceLaunch, seconds)))
+            return;
 
-    // The power-off goes to logind away from the window's thread: it may
-    // land a moment after the countdown's end.
-    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 15000)) << mocks_.logindCalls().join(", ").toStdString();
-    EXPECT_EQ(powerOffs(), 1);
-    EXPECT_EQ(first->state(), QProcess::Running);
+        // The power-off goes to logind away from the window's thread: it may
+        // land a moment after the countdown's end.
+        EXPECT_TRUE(poweredOff(30000, before)) << mocks_.logindCalls().join(", ").toStdString();
+        EXPECT_EQ(powerOffs(), before + 1);
+        EXPECT_EQ(first->state(), QProcess::Running);
+    });
 }
 
 TEST_F(ProcessWithLogindTest, TwoInstalledFoldersRunSideBySide)
@@ -386,7 +436,7 @@ TEST_F(ProcessWithLogindTest, TwoInstalledFoldersRunSideBySide)
     const QByteArray aBefore = a.config();
 
     // Reaches b's instance, and only that one.
-    const Ended armed = run(b, {"--countdown", "0:00:02", "--action", "poweroff", "--start"});
+    const Ended armed = run(b, {"--countdown", "0:00:01", "--action", "poweroff", "--start"});
     ASSERT_TRUE(armed.ended);
     EXPECT_EQ(armed.status, ExitOk) << armed.err.toStdString();
     EXPECT_TRUE(poweredOff());
@@ -407,7 +457,7 @@ TEST_F(ProcessWithLogindTest, AnInstanceThatWasKilledDoesNotBlockTheNextOne)
     const auto next = launch(copy, {"--countdown", "0:20:00"});
     ASSERT_TRUE(waitUntil([&] { return copy.configHas("CountdownTimeM=20"); }, 30000));
     // A later start hands over to it rather than becoming a second one.
-    const Ended armed = run(copy, {"--countdown", "0:00:02", "--action", "poweroff", "--start"});
+    const Ended armed = run(copy, {"--countdown", "0:00:01", "--action", "poweroff", "--start"});
     ASSERT_TRUE(armed.ended);
     EXPECT_EQ(armed.status, ExitOk) << armed.err.toStdString();
     EXPECT_TRUE(poweredOff());
@@ -536,34 +586,38 @@ TEST_F(ProcessTest, TwoStartsAtTheSameMomentMakeOneInstance)
 
 TEST_F(ProcessWithLogindTest, StopFromAShellWithAnotherHomeAndRuntimeFolderStopsTheRunningCountdown)
 {
-    const Installation copy(Untouched);
-    ASSERT_TRUE(copy.made());
-    const auto first = launch(copy, {"--countdown", "0:00:08", "--action", "poweroff", "--start"});
-    ASSERT_TRUE(waitUntil([&] { return copy.configHas("CurrentAction=0"); }, 30000));
-    QElapsedTimer sinceStart;
-    sinceStart.start();
+    withLengths({1, 5, 30}, [&](int seconds, bool& outrun) {
+        const Installation copy(Untouched);
+        ASSERT_TRUE(copy.made());
+        const int before = powerOffs();
+        QElapsedTimer sinceLaunch;
+        sinceLaunch.start();
+        const auto first = launch(copy, {"--countdown", countdown(seconds), "--action", "poweroff", "--start"});
+        ASSERT_TRUE(waitUntil([&] { return copy.configHas("CurrentAction=0"); }, 30000));
+        QElapsedTimer sinceSeen;
+        sinceSeen.start();
 
-    QTemporaryDir otherRuntime;
-    ASSERT_TRUE(otherRuntime.isValid());
-    const Environment cronShell = {{"HOME", otherRuntime.filePath("home")},
-                                   {"XDG_RUNTIME_DIR", otherRuntime.path()},
-                                   {"TMPDIR", otherRuntime.path()}};
-    const Ended status = run(copy, {"--status"}, cronShell);
-    ASSERT_TRUE(status.ended);
-    EXPECT_EQ(status.status, ExitOk) << status.err.toStdString();
-    EXPECT_TRUE(status.out.startsWith(QStringLiteral("倒计时 / countdown: 关机 "))) << status.out.toStdString();
-    EXPECT_EQ(status.out.count(QLatin1Char('\n')), 1);
-
-    const Ended stop = run(copy, {"--stop"}, cronShell);
-    ASSERT_TRUE(stop.ended) << "a second instance was started";
-    EXPECT_EQ(stop.status, ExitOk) << stop.err.toStdString();
-    const Ended stopped = run(copy, {"--status"}, cronShell);
-    EXPECT_TRUE(stopped.out.startsWith(QStringLiteral("已停止 / stopped"))) << stopped.out.toStdString();
-    if (sinceStart.elapsed() > 6000)
-        GTEST_SKIP() << "the machine took longer to hand over than the countdown lasts";
-    EXPECT_FALSE(poweredOff(static_cast<int>(9500 - sinceStart.elapsed())))
-        << mocks_.logindCalls().join(", ").toStdString();
-    EXPECT_EQ(first->state(), QProcess::Running);
+        QTemporaryDir otherRuntime;
+        ASSERT_TRUE(otherRuntime.isValid());
+        const Environment cronShell = {{"HOME", otherRuntime.filePath("home")},
+                                       {"XDG_RUNTIME_DIR", otherRuntime.path()},
+                                       {"TMPDIR", otherRuntime.path()}};
+        const Ended status = run(copy, {"--status"}, cronShell);
+        ASSERT_TRUE(status.ended);
+        EXPECT_EQ(status.status, ExitOk) << status.err.toStdString();
+        const Ended stop = run(copy, {"--stop"}, cronShell);
+        ASSERT_TRUE(stop.ended) << "a second instance was started";
+        EXPECT_EQ(stop.status, ExitOk) << stop.err.toStdString();
+        if ((outrun = mayHaveEnded(sinceLaunch, seconds)))
+            return;
+        EXPECT_TRUE(status.out.startsWith(QStringLiteral("倒计时 / countdown: 关机 "))) << status.out.toStdString();
+        EXPECT_EQ(status.out.count(QLatin1Char('\n')), 1);
+        const Ended stopped = run(copy, {"--status"}, cronShell);
+        EXPECT_TRUE(stopped.out.startsWith(QStringLiteral("已停止 / stopped"))) << stopped.out.toStdString();
+        EXPECT_FALSE(poweredOff(pastItsEnd(sinceSeen, seconds), before))
+            << mocks_.logindCalls().join(", ").toStdString();
+        EXPECT_EQ(first->state(), QProcess::Running);
+    });
 }
 
 // The terminal a user starts Vesper from, as a pseudo-terminal whose master
@@ -637,9 +691,9 @@ TEST_F(ProcessTest, AnInstanceOutlivesItsTerminalAndEndsCleanlyOnItsKeys)
         ASSERT_TRUE(waitUntil([&] { return copy.configHas("Armed=1"); }, 30000));
 
         terminal.close();
-        // The hang-up ends a process at once unless it is handled; the
-        // limit is how long the test gives it to show.
-        EXPECT_FALSE(waitUntil([&] { return vesper->state() == QProcess::NotRunning; }, 2000))
+        // The hang-up ends a process at once unless it is handled; a
+        // second is ample for that to show.
+        EXPECT_FALSE(waitUntil([&] { return vesper->state() == QProcess::NotRunning; }, 1000))
             << "ended by the terminal's hang-up";
         ASSERT_EQ(vesper->state(), QProcess::Running);
         const Ended status = run(copy, {"--status"});
@@ -668,65 +722,72 @@ TEST_F(ProcessTest, AnInstanceOutlivesItsTerminalAndEndsCleanlyOnItsKeys)
 // once.
 TEST_F(ProcessWithLogindTest, AnArmedScheduleSurvivesTheEndOfTheSessionAndFiresAfterTheLogin)
 {
-    const Installation copy("[Global]\nCurrentAction=5\nTABSel=0\nWarnSeconds=0\n[Daily]\nType=EveryDay\n");
-    ASSERT_TRUE(copy.made());
-    ASSERT_EQ(run(copy, {"--run-at-login", "on"}).status, ExitOk);
+    // The moment lies `seconds` ahead: far enough for two starts and the
+    // session's end between them, near enough for a test.
+    withLengths({3, 15, 45}, [&](int seconds, bool& outrun) {
+        const Installation copy("[Global]\nCurrentAction=5\nTABSel=0\nWarnSeconds=0\n[Daily]\nType=EveryDay\n");
+        ASSERT_TRUE(copy.made());
+        ASSERT_EQ(run(copy, {"--run-at-login", "on"}).status, ExitOk);
+        const int before = powerOffs();
 
-    // Far enough ahead for two starts on a busy machine, near enough for a
-    // test.
-    const QDateTime moment = QDateTime::currentDateTime().addSecs(15);
-    const QString at = moment.time().toString(QStringLiteral("HH:mm:ss"));
-    auto first = launch(copy, {"--at", at, "--action", "poweroff", "--start"});
-    ASSERT_TRUE(waitUntil([&] { return copy.configHas("Armed=1"); }, 30000));
+        const QDateTime moment = QDateTime::currentDateTime().addSecs(seconds);
+        const QString at = moment.time().toString(QStringLiteral("HH:mm:ss"));
+        auto first = launch(copy, {"--at", at, "--action", "poweroff", "--start"});
+        ASSERT_TRUE(waitUntil([&] { return copy.configHas("Armed=1"); }, 30000));
 
-    // The session ends.
-    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    ASSERT_TRUE(first->waitForFinished(10000));
-    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first->exitCode(), ExitOk);
-    EXPECT_TRUE(copy.configHas("Armed=1"));
-    EXPECT_TRUE(copy.config().contains("SessionEndedAt=")) << copy.config().toStdString();
-    EXPECT_EQ(run(copy, {"--status"}).status, ExitNotRunning);
+        // The session ends.
+        ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+        ASSERT_TRUE(first->waitForFinished(10000));
+        EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first->exitCode(), ExitOk);
+        EXPECT_TRUE(copy.configHas("Armed=1"));
+        EXPECT_TRUE(copy.config().contains("SessionEndedAt=")) << copy.config().toStdString();
+        EXPECT_EQ(run(copy, {"--status"}).status, ExitNotRunning);
 
-    // The login: the entry's Exec line, as the desktop would run it.
-    QFile entry(autostartEntry());
-    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    QString exec;
-    for (const QByteArray& line : entry.readAll().split('\n'))
-        if (line.startsWith("Exec="))
-            exec = QString::fromUtf8(line.mid(5));
-    const std::optional<QStringList> command = platform::XdgAutostart::SplitExec(exec);
-    ASSERT_TRUE(command && command->size() >= 2) << exec.toStdString();
-    EXPECT_EQ(command->constFirst(), copy.program());
-    const auto login = launchProgram(command->constFirst(), command->mid(1));
+        // The login: the entry's Exec line, as the desktop would run it.
+        QFile entry(autostartEntry());
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        QString exec;
+        for (const QByteArray& line : entry.readAll().split('\n'))
+            if (line.startsWith("Exec="))
+                exec = QString::fromUtf8(line.mid(5));
+        const std::optional<QStringList> command = platform::XdgAutostart::SplitExec(exec);
+        ASSERT_TRUE(command && command->size() >= 2) << exec.toStdString();
+        EXPECT_EQ(command->constFirst(), copy.program());
+        const auto login = launchProgram(command->constFirst(), command->mid(1));
 
-    Ended status;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            status = run(copy, {"--status"});
-            return status.out.startsWith(QStringLiteral("时钟模式 / clock"));
-        },
-        20000))
-        << status.out.toStdString() << status.err.toStdString();
-    if (QDateTime::currentDateTime() > moment.addSecs(-1))
-        GTEST_SKIP() << "the machine took longer to log in again than the moment was ahead";
-    EXPECT_TRUE(status.out.contains(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
-        << status.out.toStdString();
+        Ended status;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                status = run(copy, {"--status"});
+                return status.out.startsWith(QStringLiteral("时钟模式 / clock"));
+            },
+            20000))
+            << status.out.toStdString() << status.err.toStdString();
+        // Logged in again too late to see it come: a moment further ahead.
+        if ((outrun = QDateTime::currentDateTime() > moment.addSecs(-1)))
+            return;
+        EXPECT_TRUE(status.out.contains(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
+            << status.out.toStdString();
 
-    EXPECT_TRUE(poweredOff(60000)) << mocks_.logindCalls().join(", ").toStdString();
-    // The action belongs to the whole configured second, from its start.
-    const QDateTime second(moment.date(), QTime(moment.time().hour(), moment.time().minute(), moment.time().second()));
-    EXPECT_GE(QDateTime::currentDateTime(), second)
-        << "fired before its moment: " << QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString()
-        << " < " << second.toString(Qt::ISODateWithMs).toStdString();
-    // Past the moment's second: nothing more.
-    waitUntil([] { return false; }, 2000);
-    EXPECT_EQ(powerOffs(), 1);
-    EXPECT_EQ(login->state(), QProcess::Running);
+        EXPECT_TRUE(poweredOff(60000, before)) << mocks_.logindCalls().join(", ").toStdString();
+        // The action belongs to the whole configured second, from its start.
+        const QDateTime second(moment.date(),
+                               QTime(moment.time().hour(), moment.time().minute(), moment.time().second()));
+        EXPECT_GE(QDateTime::currentDateTime(), second)
+            << "fired before its moment: " << QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString()
+            << " < " << second.toString(Qt::ISODateWithMs).toStdString();
+        // Through the rest of that second, and a little for a power-off
+        // to land: nothing more.
+        const QDateTime past = second.addMSecs(1500);
+        waitUntil([&] { return QDateTime::currentDateTime() > past; }, 3000);
+        EXPECT_EQ(powerOffs(), before + 1);
+        EXPECT_EQ(login->state(), QProcess::Running);
 
-    const Ended off = run(copy, {"--run-at-login", "off"});
-    EXPECT_EQ(off.status, ExitOk);
-    EXPECT_FALSE(QFile::exists(autostartEntry()));
+        const Ended off = run(copy, {"--run-at-login", "off"});
+        EXPECT_EQ(off.status, ExitOk);
+        EXPECT_FALSE(QFile::exists(autostartEntry()));
+    });
 }
 
 }  // namespace
@@ -738,15 +799,18 @@ namespace {
 // not carry out what the script has given up on.
 TEST_F(ProcessWithLogindTest, AStalledInstanceNeverCarriesOutARequestItsCallerGaveUpOn)
 {
-    // The caller gives up after 4 s instead of 30: the same steps, sooner.
-    timeLimits_ = QStringLiteral("answer=4");
+    // The caller gives up after 1 s instead of 30: the same steps, sooner.
+    timeLimits_ = QStringLiteral("answer=1");
+    // Callers that are not the point wait as long as ever, so that a busy
+    // machine cannot make them give up.
+    const Environment patient = {{QStringLiteral("VESPER_TIME_LIMITS"), QString()}};
     const Installation copy(Untouched);
     ASSERT_TRUE(copy.made());
     const auto first = launch(copy, {"--action", "poweroff"});
-    ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).status == ExitOk; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}, patient).status == ExitOk; }, 30000));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGSTOP), 0);
-    const Ended late = run(copy, {"--countdown", "0:00:02", "--start"});
+    const Ended late = run(copy, {"--countdown", "0:00:01", "--start"});
     ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGCONT), 0);
 
     ASSERT_TRUE(late.ended);
@@ -756,11 +820,12 @@ TEST_F(ProcessWithLogindTest, AStalledInstanceNeverCarriesOutARequestItsCallerGa
 
     // Connections are served in order: by this answer the lapsed one has
     // been dealt with.
-    const Ended status = run(copy, {"--status"});
+    const Ended status = run(copy, {"--status"}, patient);
     EXPECT_EQ(status.status, ExitOk) << status.err.toStdString();
     EXPECT_TRUE(status.out.startsWith(QStringLiteral("已停止"))) << status.out.toStdString();
-    EXPECT_FALSE(poweredOff(4000)) << mocks_.logindCalls().join(", ").toStdString();
-    EXPECT_FALSE(copy.configHas("CountdownTimeS=2"));
+    // Past the end the lapsed countdown would have had, and a second more.
+    EXPECT_FALSE(poweredOff(2000)) << mocks_.logindCalls().join(", ").toStdString();
+    EXPECT_FALSE(copy.configHas("CountdownTimeS=1"));
 }
 
 // Another user who can read the program's folder, holding every lock an
@@ -802,7 +867,7 @@ TEST_F(ProcessWithLogindTest, AnotherUserCanNeitherBlockNorStandInForTheOwner)
     const Ended none = run(copy, {"--status"});
     EXPECT_EQ(none.status, ExitNotRunning) << none.err.toStdString();
 
-    const auto owners = launch(copy, {"--countdown", "0:00:04", "--action", "poweroff", "--start"});
+    const auto owners = launch(copy, {"--countdown", "0:00:02", "--action", "poweroff", "--start"});
     const auto nobodysStatus = [&] {
         const Process process = launchProgram(QStringLiteral("/usr/bin/setpriv"),
                                               asNobody({copy.program(), "--status"}));
@@ -825,7 +890,7 @@ TEST_F(ProcessWithLogindTest, AnotherUserCanNeitherBlockNorStandInForTheOwner)
     EXPECT_TRUE(poweredOff(30000)) << mocks_.logindCalls().join(", ").toStdString();
     EXPECT_EQ(powerOffs(), 1);
     EXPECT_EQ(owners->state(), QProcess::Running);
-    EXPECT_TRUE(copy.configHas("CountdownTimeS=4")) << "the owner's choices were stored despite the old lock";
+    EXPECT_TRUE(copy.configHas("CountdownTimeS=2")) << "the owner's choices were stored despite the old lock";
 }
 
 // A desktop without a notification area (stock GNOME; the offscreen
@@ -887,30 +952,39 @@ protected:
 
 TEST_F(OneChangeProcessTest, ATriggerHandedToARunningCountdownIsArmedAndTheCountdownIsGone)
 {
-    const Installation copy(Quiet);
-    ASSERT_TRUE(copy.made());
-    const auto vesper = launch(copy, {"--countdown", "0:00:06", "--action", "poweroff", "--start"});
-    ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).status == ExitOk; }, 30000));
-    const auto render = child(QStringLiteral("sleep"), {QStringLiteral("300")});
-    const QString pid = QString::number(render->processId());
+    withLengths({1, 5, 30}, [&](int seconds, bool& outrun) {
+        const Installation copy(Quiet);
+        ASSERT_TRUE(copy.made());
+        const int before = powerOffs();
+        QElapsedTimer sinceLaunch;
+        sinceLaunch.start();
+        const auto vesper = launch(copy, {"--countdown", countdown(seconds), "--action", "poweroff", "--start"});
+        ASSERT_TRUE(waitUntil([&] { return !statusMoment(copy).isEmpty(); }, 30000));
+        QElapsedTimer sinceSeen;
+        sinceSeen.start();
+        const auto render = child(QStringLiteral("sleep"), {QStringLiteral("300")});
+        const QString pid = QString::number(render->processId());
 
-    const Ended handed = run(copy, {"--after-exit", pid, "--start"});
-    ASSERT_EQ(handed.status, ExitOk) << handed.err.toStdString();
-    EXPECT_TRUE(run(copy, {"--status"}).out.startsWith(QStringLiteral("等待 / waiting")));
+        const Ended handed = run(copy, {"--after-exit", pid, "--start"});
+        ASSERT_EQ(handed.status, ExitOk) << handed.err.toStdString();
+        if ((outrun = mayHaveEnded(sinceLaunch, seconds)))
+            return;
+        EXPECT_TRUE(run(copy, {"--status"}).out.startsWith(QStringLiteral("等待 / waiting")));
 
-    // A process that does not exist is refused whole; the trigger still waits.
-    const QByteArray before = copy.config();
-    const Ended gone = run(copy, {"--after-exit", "999999", "--start"});
-    EXPECT_EQ(gone.status, ExitFailed) << gone.err.toStdString();
-    EXPECT_EQ(copy.config(), before);
+        // A process that does not exist is refused whole; the trigger still waits.
+        const QByteArray config = copy.config();
+        const Ended gone = run(copy, {"--after-exit", "999999", "--start"});
+        EXPECT_EQ(gone.status, ExitFailed) << gone.err.toStdString();
+        EXPECT_EQ(copy.config(), config);
 
-    // Past the countdown's old end: nothing, while the program runs.
-    EXPECT_FALSE(poweredOff(9000)) << mocks_.logindCalls().join(", ").toStdString();
-    const Ended status = run(copy, {"--status"});
-    EXPECT_TRUE(status.out.startsWith(QStringLiteral("等待 / waiting"))) << status.out.toStdString();
-    render->kill();
-    EXPECT_TRUE(poweredOff()) << mocks_.logindCalls().join(", ").toStdString();
-    EXPECT_EQ(powerOffs(), 1);
+        // Past the countdown's old end: nothing, while the program runs.
+        EXPECT_FALSE(poweredOff(pastItsEnd(sinceSeen, seconds), before)) << mocks_.logindCalls().join(", ").toStdString();
+        const Ended status = run(copy, {"--status"});
+        EXPECT_TRUE(status.out.startsWith(QStringLiteral("等待 / waiting"))) << status.out.toStdString();
+        render->kill();
+        EXPECT_TRUE(poweredOff(30000, before)) << mocks_.logindCalls().join(", ").toStdString();
+        EXPECT_EQ(powerOffs(), before + 1);
+    });
 }
 
 TEST_F(OneChangeProcessTest, ForceHandedToARunningCountdownKeepsItsMoment)
@@ -920,7 +994,10 @@ TEST_F(OneChangeProcessTest, ForceHandedToARunningCountdownKeepsItsMoment)
     const auto vesper = launch(copy, {"--countdown", "0:05:00", "--action", "poweroff", "--start"});
     ASSERT_TRUE(waitUntil([&] { return !statusMoment(copy).isEmpty(); }, 30000));
     const QString moment = statusMoment(copy);
-    waitUntil([] { return false; }, 1500);
+    // A countdown planned again would end at least a second later than
+    // this one, which was running before the wait: a whole second apart
+    // on --status.
+    waitUntil([] { return false; }, 1000);
     for (const char* option : {"--force", "--no-force"}) {
         ASSERT_EQ(run(copy, {option}).status, ExitOk) << option;
         EXPECT_EQ(statusMoment(copy), moment) << option;
@@ -933,27 +1010,44 @@ TEST_F(OneChangeProcessTest, ForceHandedToARunningCountdownKeepsItsMoment)
 // request is refused, nothing is stored, and the countdown stays as it was.
 TEST_F(OneChangeProcessTest, ARequestThatCannotBeStoredLeavesTheTimerAsItWas)
 {
-    const Installation copy(Quiet);
-    ASSERT_TRUE(copy.made());
-    const auto vesper = launch(copy, {"--countdown", "0:00:08", "--action", "poweroff", "--start"});
-    ASSERT_TRUE(waitUntil([&] { return !statusMoment(copy).isEmpty(); }, 30000));
-    const QString moment = statusMoment(copy);
-    const QByteArray before = copy.config();
+    withLengths({2, 8, 30}, [&](int seconds, bool& outrun) {
+        const Installation copy(Quiet);
+        ASSERT_TRUE(copy.made());
+        const int before = powerOffs();
+        const int reboots = mocks_.logindCalls().filter(QRegularExpression("^Reboot\\(")).size();
+        QElapsedTimer sinceLaunch;
+        sinceLaunch.start();
+        const auto vesper = launch(copy, {"--countdown", countdown(seconds), "--action", "poweroff", "--start"});
+        ASSERT_TRUE(waitUntil([&] { return !statusMoment(copy).isEmpty(); }, 30000));
+        const QString moment = statusMoment(copy);
+        const QByteArray config = copy.config();
 
-    const QString lock = copy.folder() + QStringLiteral("/config.ini.lock");
-    ASSERT_TRUE(QFile::exists(lock));
-    const auto holder = child(QStringLiteral("flock"), {QStringLiteral("-x"), lock, QStringLiteral("sleep"), QStringLiteral("20")});
-    waitUntil([] { return false; }, 500);
-    const Ended refused = run(copy, {"--countdown", "0:00:03", "--action", "restart", "--force"});
-    holder->kill();
-    holder->waitForFinished(5000);
+        const QString lock = copy.folder() + QStringLiteral("/config.ini.lock");
+        ASSERT_TRUE(QFile::exists(lock));
+        const auto holder = child(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral("-c"),
+                                   QStringLiteral("import fcntl, sys\n"
+                                                  "lock = open(sys.argv[1])\n"
+                                                  "fcntl.flock(lock, fcntl.LOCK_EX)\n"
+                                                  "print('held', flush=True)\n"
+                                                  "sys.stdin.read()\n"),
+                                   lock});
+        ASSERT_TRUE(waitUntil([&] { return holder->readAllStandardOutput().contains("held"); }, 10000))
+            << holder->readAllStandardError().toStdString();
+        const Ended refused = run(copy, {"--countdown", "0:00:03", "--action", "restart", "--force"});
+        holder->kill();
+        holder->waitForFinished(5000);
+        const QString after = statusMoment(copy);
+        if ((outrun = mayHaveEnded(sinceLaunch, seconds)))
+            return;
 
-    EXPECT_EQ(refused.status, ExitFailed) << refused.err.toStdString();
-    EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << refused.err.toStdString();
-    EXPECT_EQ(copy.config(), before);
-    EXPECT_EQ(statusMoment(copy), moment);
-    EXPECT_TRUE(poweredOff()) << mocks_.logindCalls().join(", ").toStdString();
-    EXPECT_EQ(mocks_.logindCalls().filter(QRegularExpression("^Reboot\\(")).size(), 0);
+        EXPECT_EQ(refused.status, ExitFailed) << refused.err.toStdString();
+        EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << refused.err.toStdString();
+        EXPECT_EQ(copy.config(), config);
+        EXPECT_EQ(after, moment);
+        EXPECT_TRUE(poweredOff(30000, before)) << mocks_.logindCalls().join(", ").toStdString();
+        EXPECT_EQ(mocks_.logindCalls().filter(QRegularExpression("^Reboot\\(")).size(), reboots);
+    });
 }
 
 // Stopped for longer than the warning's lead (as a sleep stops it): waking

@@ -324,7 +324,7 @@ TEST_F(SingleInstanceTest, ARequestWhoseCallerNoLongerWaitsIsNeverCarriedOut)
 // or a caller that told its user "nothing came of it" would be wrong.
 TEST_F(SingleInstanceTest, ARequestLapsesBeforeItsCallerGivesUp)
 {
-    const ShortLimits limits("answer=2");
+    const ShortLimits limits("answer=1");
     QLocalServer server;
     ASSERT_TRUE(server.listen(name("raw")));
     std::optional<qint64> deadline;
