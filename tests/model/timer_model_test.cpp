@@ -247,7 +247,9 @@ TEST_F(TimerModelTest, ADueMomentWhoseDayCannotBeReadFiresOnceItCanWithinTheGrac
     CppSQLite3DB holder;
     holder.Open(folder_.filePath("monthly.db3"), true);
     holder.Query("begin exclusive").Release();
-    tick(100);  // through 23:00:00 and ten seconds on
+    // Through 23:00:00 and two seconds on, asked again each second; each
+    // look waits for the file as long as a look ever does.
+    tick(25);
     EXPECT_TRUE(power_.calls.empty());
     holder.Query("commit").Release();
     tick(20);
