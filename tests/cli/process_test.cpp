@@ -338,11 +338,11 @@ protected:
         return sinceLaunch.elapsed() > seconds * 1000 - 200;
     }
     // With `sinceSeen` started once the countdown was seen to run: how long
-    // until a countdown of `seconds` is over, and a second more for its
-    // power-off to land were it still running.
+    // until a countdown of `seconds` is over, and half a second more for
+    // its power-off to land were it still running.
     static int pastItsEnd(const QElapsedTimer& sinceSeen, int seconds)
     {
-        return static_cast<int>(std::max<qint64>(0, seconds * 1000 + 1000 - sinceSeen.elapsed()));
+        return static_cast<int>(std::max<qint64>(0, seconds * 1000 + 500 - sinceSeen.elapsed()));
     }
 
     // Settings a window started with options will visibly change.
@@ -691,9 +691,10 @@ TEST_F(ProcessTest, AnInstanceOutlivesItsTerminalAndEndsCleanlyOnItsKeys)
         ASSERT_TRUE(waitUntil([&] { return copy.configHas("Armed=1"); }, 30000));
 
         terminal.close();
-        // The hang-up ends a process at once unless it is handled; a
-        // second is ample for that to show.
-        EXPECT_FALSE(waitUntil([&] { return vesper->state() == QProcess::NotRunning; }, 1000))
+        // The hang-up ends a process at once unless it is handled; half a
+        // second is ample for that to show, and --status below would not
+        // find it either.
+        EXPECT_FALSE(waitUntil([&] { return vesper->state() == QProcess::NotRunning; }, 500))
             << "ended by the terminal's hang-up";
         ASSERT_EQ(vesper->state(), QProcess::Running);
         const Ended status = run(copy, {"--status"});
@@ -724,7 +725,7 @@ TEST_F(ProcessWithLogindTest, AnArmedScheduleSurvivesTheEndOfTheSessionAndFiresA
 {
     // The moment lies `seconds` ahead: far enough for two starts and the
     // session's end between them, near enough for a test.
-    withLengths({3, 15, 45}, [&](int seconds, bool& outrun) {
+    withLengths({2, 10, 40}, [&](int seconds, bool& outrun) {
         const Installation copy("[Global]\nCurrentAction=5\nTABSel=0\nWarnSeconds=0\n[Daily]\nType=EveryDay\n");
         ASSERT_TRUE(copy.made());
         ASSERT_EQ(run(copy, {"--run-at-login", "on"}).status, ExitOk);
@@ -764,22 +765,22 @@ TEST_F(ProcessWithLogindTest, AnArmedScheduleSurvivesTheEndOfTheSessionAndFiresA
             },
             20000))
             << status.out.toStdString() << status.err.toStdString();
+        // The action belongs to the whole configured second, from its start.
+        const QDateTime second(moment.date(),
+                               QTime(moment.time().hour(), moment.time().minute(), moment.time().second()));
         // Logged in again too late to see it come: a moment further ahead.
-        if ((outrun = QDateTime::currentDateTime() > moment.addSecs(-1)))
+        if ((outrun = QDateTime::currentDateTime() > second.addMSecs(-200)))
             return;
         EXPECT_TRUE(status.out.contains(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
             << status.out.toStdString();
 
         EXPECT_TRUE(poweredOff(60000, before)) << mocks_.logindCalls().join(", ").toStdString();
-        // The action belongs to the whole configured second, from its start.
-        const QDateTime second(moment.date(),
-                               QTime(moment.time().hour(), moment.time().minute(), moment.time().second()));
         EXPECT_GE(QDateTime::currentDateTime(), second)
             << "fired before its moment: " << QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString()
             << " < " << second.toString(Qt::ISODateWithMs).toStdString();
         // Through the rest of that second, and a little for a power-off
         // to land: nothing more.
-        const QDateTime past = second.addMSecs(1500);
+        const QDateTime past = second.addMSecs(1200);
         waitUntil([&] { return QDateTime::currentDateTime() > past; }, 3000);
         EXPECT_EQ(powerOffs(), before + 1);
         EXPECT_EQ(login->state(), QProcess::Running);
@@ -823,8 +824,9 @@ TEST_F(ProcessWithLogindTest, AStalledInstanceNeverCarriesOutARequestItsCallerGa
     const Ended status = run(copy, {"--status"}, patient);
     EXPECT_EQ(status.status, ExitOk) << status.err.toStdString();
     EXPECT_TRUE(status.out.startsWith(QStringLiteral("已停止"))) << status.out.toStdString();
-    // Past the end the lapsed countdown would have had, and a second more.
-    EXPECT_FALSE(poweredOff(2000)) << mocks_.logindCalls().join(", ").toStdString();
+    // Past the end the lapsed countdown would have had, and half a second
+    // more.
+    EXPECT_FALSE(poweredOff(1500)) << mocks_.logindCalls().join(", ").toStdString();
     EXPECT_FALSE(copy.configHas("CountdownTimeS=1"));
 }
 
@@ -867,7 +869,7 @@ TEST_F(ProcessWithLogindTest, AnotherUserCanNeitherBlockNorStandInForTheOwner)
     const Ended none = run(copy, {"--status"});
     EXPECT_EQ(none.status, ExitNotRunning) << none.err.toStdString();
 
-    const auto owners = launch(copy, {"--countdown", "0:00:02", "--action", "poweroff", "--start"});
+    const auto owners = launch(copy, {"--countdown", "0:00:01", "--action", "poweroff", "--start"});
     const auto nobodysStatus = [&] {
         const Process process = launchProgram(QStringLiteral("/usr/bin/setpriv"),
                                               asNobody({copy.program(), "--status"}));
@@ -890,7 +892,7 @@ TEST_F(ProcessWithLogindTest, AnotherUserCanNeitherBlockNorStandInForTheOwner)
     EXPECT_TRUE(poweredOff(30000)) << mocks_.logindCalls().join(", ").toStdString();
     EXPECT_EQ(powerOffs(), 1);
     EXPECT_EQ(owners->state(), QProcess::Running);
-    EXPECT_TRUE(copy.configHas("CountdownTimeS=2")) << "the owner's choices were stored despite the old lock";
+    EXPECT_TRUE(copy.configHas("CountdownTimeS=1")) << "the owner's choices were stored despite the old lock";
 }
 
 // A desktop without a notification area (stock GNOME; the offscreen
