@@ -428,28 +428,15 @@ TEST(LoopNext, CountsToTheEndOfTheCountdownOrTheNextConfiguredTime)
 
 namespace {
 
-// Ticks every `stepMs` until `ms` have passed; the firing and missed ticks.
-std::vector<FiringPlan::Tick> runAndCollect(ClockMode& loop, long long ms, long long stepMs = 100)
+// Ticks every 100 ms until `ms` have passed; the firing and missed ticks.
+std::vector<FiringPlan::Tick> runAndCollect(ClockMode& loop, long long ms)
 {
     std::vector<FiringPlan::Tick> happened;
-    for (long long passed = 0; passed < ms; passed += stepMs) {
-        const FiringPlan::Tick t = loop.tick(stepMs);
+    for (long long passed = 0; passed < ms; passed += 100) {
+        const FiringPlan::Tick t = loop.tick();
         if (t.step == Step::Fire || t.step == Step::Missed)
             happened.push_back(t);
     }
-    return happened;
-}
-
-// The rest of a day after a click: every tick for the quarter of an hour
-// the click can reach, then one every ten seconds. A moment that fell
-// between two sparse ticks still shows on the next, fired late (within
-// the grace) or missed; only the click's own stretch needs every tick.
-std::vector<FiringPlan::Tick> runTheDay(ClockMode& loop)
-{
-    const long long near = 15 * 60000, day = 24 * 3600000LL - 10000;
-    std::vector<FiringPlan::Tick> happened = runAndCollect(loop, near);
-    const std::vector<FiringPlan::Tick> later = runAndCollect(loop, day - near, 10000);
-    happened.insert(happened.end(), later.begin(), later.end());
     return happened;
 }
 
@@ -514,10 +501,10 @@ TEST(ClockLoop, AClickHandledBeforeALateTickActsOnTheDueMomentOnce)
             EXPECT_EQ(loop.asked, std::vector<std::string>{"2026-12-15 23:00:00"});
             if (click == Click::CarryOutNow) {
                 EXPECT_TRUE(loop.plan.CarryOutNow());
-                EXPECT_TRUE(runTheDay(loop).empty());
+                EXPECT_TRUE(runAndCollect(loop, 24 * 3600000LL - 10000).empty());
             } else {
                 loop.plan.Postpone();
-                const std::vector<FiringPlan::Tick> happened = runTheDay(loop);
+                const std::vector<FiringPlan::Tick> happened = runAndCollect(loop, 24 * 3600000LL - 10000);
                 ASSERT_EQ(happened.size(), 1u);
                 EXPECT_EQ(dateOf(happened[0].moment), stall.postponedTo);
             }
