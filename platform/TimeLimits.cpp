@@ -43,6 +43,8 @@ TimeLimits TimeLimits::From(const char* text)
             limits.answerMs = Shortened(value, UsualAnswerMs);
         else if (key == "starting")
             limits.startingMs = Shortened(value, UsualStartingMs);
+        else if (key == "minute")
+            limits.minuteMs = Shortened(value, UsualMinuteMs);
     }
     return limits;
 }
