@@ -45,6 +45,8 @@ TimeLimits TimeLimits::From(const char* text)
             limits.startingMs = Shortened(value, UsualStartingMs);
         else if (key == "minute")
             limits.minuteMs = Shortened(value, UsualMinuteMs);
+        else if (key == "held")
+            limits.heldMs = Shortened(value, UsualHeldMs);
     }
     return limits;
 }

@@ -83,6 +83,8 @@ TEST_F(ActionsBlackBox, ABlockInhibitorHoldsThePowerOffAndItsReleaseLetsItThroug
             << error.toStdString();
     };
     listInhibitors(QStringLiteral("ret = [('shutdown:sleep', '软件更新', '正在安装更新', 'block', 0, 4242)]"));
+    // Asked again every second instead of every five.
+    timeLimits_ = QStringLiteral("held=1");
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
            {QStringLiteral("--countdown"), QStringLiteral("0:00:01"), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
@@ -105,7 +107,7 @@ TEST_F(ActionsBlackBox, ABlockInhibitorHoldsThePowerOffAndItsReleaseLetsItThroug
 // The real dpkg front-end lock path, in a mount namespace of the program's
 // own, over which a folder of the test's is laid: the test holds the lock
 // there as apt would, and the machine's own dpkg is never touched. The
-// quiet minute after the lock's release is shortened to six seconds.
+// quiet minute after the lock's release is shortened to four seconds.
 TEST_F(ActionsBlackBox, TheUpdatesTriggerWaitsWhileTheFrontEndLockIsHeldAndFiresAfterTheQuiet)
 {
     if (geteuid() != 0 || QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")}) != 0)
@@ -121,7 +123,7 @@ TEST_F(ActionsBlackBox, TheUpdatesTriggerWaitsWhileTheFrontEndLockIsHeldAndFires
                   lock});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
 
-    timeLimits_ = QStringLiteral("minute=6");
+    timeLimits_ = QStringLiteral("minute=4");
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
            {QStringLiteral("--after-updates"), QStringLiteral("1"), QStringLiteral("--action"), QStringLiteral("poweroff"),
             QStringLiteral("--start")},
@@ -149,7 +151,7 @@ TEST_F(ActionsBlackBox, TheUpdatesTriggerWaitsWhileTheFrontEndLockIsHeldAndFires
         << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
     // The quiet counts from the reading before the one that found the lock
     // free, up to a second before the release.
-    EXPECT_GE(sinceRelease.elapsed(), 4500) << "powered off before the quiet minute was over";
+    EXPECT_GE(sinceRelease.elapsed(), 2500) << "powered off before the quiet minute was over";
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(FiringBlackBox, AMouseClickOnTheWarningsCancelStopsACountdown)
     QElapsedTimer sinceLaunch;
     sinceLaunch.start();
     launch("[Global]\nWarnSeconds=30\nIsForceClose=0\n",
-           {QStringLiteral("--countdown"), QStringLiteral("0:00:06"), QStringLiteral("--action"),
+           {QStringLiteral("--countdown"), QStringLiteral("0:00:05"), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     QString warning;
     ASSERT_TRUE(waitUntil(
@@ -71,7 +71,7 @@ TEST_F(FiringBlackBox, AMouseClickOnTheWarningsCancelStopsACountdown)
     EXPECT_TRUE(waitUntil([] { return !g_x->windowNames().join(QLatin1Char('|')).contains(QStringLiteral("关机")); },
                           5000))
         << g_x->windowNames().join(QStringLiteral(" | ")).toStdString();
-    waitUntil([] { return false; }, static_cast<int>(std::max<qint64>(0, 7000 - sinceLaunch.elapsed())));
+    waitUntil([] { return false; }, static_cast<int>(std::max<qint64>(0, 6000 - sinceLaunch.elapsed())));
     EXPECT_FALSE(poweredOff()) << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(vesper_->state(), QProcess::Running);
 }

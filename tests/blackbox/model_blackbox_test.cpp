@@ -141,7 +141,7 @@ TEST_F(ModelBlackBox, APowerOffThatWaitsOnPolkitLeavesTheProgramAnswering)
     // a password.
     QString error;
     ASSERT_TRUE(mocks.logind().addMethod(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"),
-                                         QStringLiteral("b"), QString(), QStringLiteral("import time; time.sleep(5)"),
+                                         QStringLiteral("b"), QString(), QStringLiteral("import time; time.sleep(4)"),
                                          error))
         << error.toStdString();
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
@@ -149,13 +149,13 @@ TEST_F(ModelBlackBox, APowerOffThatWaitsOnPolkitLeavesTheProgramAnswering)
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     ASSERT_TRUE(waitUntil([] { return windowsNamed(QStringLiteral("Vesper - 关机")); }, 15000))
         << windows().toStdString();
-    // The countdown has ended and the call waits on logind; the program
-    // answers at once all the same, and its title says nothing is armed.
-    waitUntil([] { return false; }, 2000);
+    // The countdown has ended and the call waits on logind: the title says
+    // nothing is armed, and the program answers at once all the same.
+    EXPECT_TRUE(waitUntil([] { return g_x->windowNames().contains(QStringLiteral("Vesper")); }, 3000))
+        << windows().toStdString();
     QString status;
     EXPECT_EQ(runAgain({QStringLiteral("--status")}, &status, 2500), 0) << status.toStdString();
     EXPECT_TRUE(status.startsWith(QStringLiteral("已停止 / stopped"))) << status.toStdString();
-    EXPECT_TRUE(g_x->windowNames().contains(QStringLiteral("Vesper"))) << windows().toStdString();
 
     // Once logind has answered, nothing was told as a failure. The mock
     // answers nothing else meanwhile: this question returns only after the

@@ -152,12 +152,11 @@ TEST_F(TriggerBlackBox, AProgramThatEndedWhileAsleepIsNotCarriedOutOnWaking)
            {QStringLiteral("--after-exit"), QString::number(awaited_->processId()), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（vesperrender 结束后）"))) << windows().toStdString();
-    waitUntil([] { return false; }, 1000);
 
+    // Announced a moment ahead, as logind does; the program has nothing to
+    // do until it wakes.
     prepareForSleep(true);
-    // Time for the signal to reach it on a machine busy with builds: stopped
-    // before it heard of the sleep, it takes the end for one while awake.
-    waitUntil([] { return false; }, 2000);
+    waitUntil([] { return false; }, 500);
     ::kill(static_cast<pid_t>(vesper_->processId()), SIGSTOP);
     awaited_->kill();
     awaited_->waitForFinished(5000);
@@ -178,28 +177,28 @@ TEST_F(TriggerBlackBox, AProgramThatEndedWhileAsleepIsNotCarriedOutOnWaking)
 // The X server's time without input, in the real program: the minute
 // counts from the last move of the mouse, not from Start, and the warning
 // opens ahead of its end, at half the minute at most. The minute is
-// shortened to 14 s, so the warning comes 7 s after the move. The hand on
+// shortened to 10 s, so the warning comes 5 s after the move. The hand on
 // the mouse, reaching for the warning's "取消", is input: the warning must
 // stay under the pointer so the click lands on it and stops the timer.
 TEST_F(TriggerBlackBox, TheIdleMinuteCountsFromTheLastMoveAndItsWarningsCancelStopsTheTimer)
 {
-    timeLimits_ = QStringLiteral("minute=14");
+    timeLimits_ = QStringLiteral("minute=10");
     g_x->xdotool({QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("20")});
     launch("[Global]\nWarnSeconds=30\nIsForceClose=0\n",
            {QStringLiteral("--after-idle"), QStringLiteral("1"), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（无操作 1 分钟后）"))) << windows().toStdString();
-    waitUntil([] { return false; }, 4000);
+    waitUntil([] { return false; }, 3000);
     g_x->xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("400")});
     ASSERT_TRUE(g_x->xdotool({QStringLiteral("getmouselocation")}).startsWith(QStringLiteral("x:300 y:400")))
         << "the pointer did not move";
     QElapsedTimer sinceMove;
     sinceMove.start();
 
-    // Counted from Start, it would open 3 s after the move at the latest.
+    // Counted from Start, it would open 2 s after the move at the latest.
     const QString warning = warningWindow(20000);
     ASSERT_FALSE(warning.isEmpty()) << windows().toStdString();
-    EXPECT_GE(sinceMove.elapsed(), 5000) << "the warning opened too soon after the move";
+    EXPECT_GE(sinceMove.elapsed(), 3500) << "the warning opened too soon after the move";
     EXPECT_FALSE(poweredOff());
 
     reachForCancel(warning);
@@ -222,7 +221,7 @@ TEST_F(TriggerBlackBox, ANewcomerByNameDuringTheWarningKeepsTheWait)
     // its own batch at the same time.
     const QString batch = QStringLiteral("vbatch%1").arg(QCoreApplication::applicationPid() % 1000000);
     awaited_ = startWaiting(batch);
-    launch("[Global]\nWarnSeconds=4\nIsForceClose=0\n",
+    launch("[Global]\nWarnSeconds=3\nIsForceClose=0\n",
            {QStringLiteral("--after-exit"), batch, QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     const QString waiting = QStringLiteral("Vesper - 关机（%1 结束后）").arg(batch);
@@ -232,14 +231,14 @@ TEST_F(TriggerBlackBox, ANewcomerByNameDuringTheWarningKeepsTheWait)
     QElapsedTimer sinceEnd;
     sinceEnd.start();
     awaited_->waitForFinished(5000);
-    ASSERT_FALSE(warningWindow(4000).isEmpty()) << windows().toStdString();
+    ASSERT_FALSE(warningWindow(3000).isEmpty()) << windows().toStdString();
     EXPECT_FALSE(g_x->windowNames().contains(waiting)) << "during the warning the title names the moment";
     std::unique_ptr<QProcess> next = startWaiting(batch);
     ASSERT_EQ(next->state(), QProcess::Running);
 
     EXPECT_TRUE(titled(waiting)) << windows().toStdString();
     // A second past the moment the first one's end had set.
-    waitUntil([] { return false; }, static_cast<int>(std::max<qint64>(0, 5000 - sinceEnd.elapsed())));
+    waitUntil([] { return false; }, static_cast<int>(std::max<qint64>(0, 4000 - sinceEnd.elapsed())));
     EXPECT_FALSE(poweredOff()) << "fired while the next of the batch ran";
 
     next->kill();
