@@ -26,7 +26,7 @@ QString IdleTrigger::Arm(int minutes, int warnSeconds)
     if (minutes < MinMinutes || minutes > MaxMinutes)
         return IdleMinutesRangeText(MinMinutes, MaxMinutes);
     minutes_ = minutes;
-    limitMs_ = minutes * 60000LL;
+    limitMs_ = minutes * platform::timeLimits().minuteMs;
     leadMs_ = std::min<std::int64_t>(std::clamp(warnSeconds, 0, MaxWarnSeconds) * 1000LL, limitMs_ / 2);
     armedAt_ = clock_.sinceBootMs();
     idleSince_ = None;

@@ -25,7 +25,7 @@ QString QuietTrigger::Arm(int minutes, double threshold, int warnSeconds)
         return why;
     minutes_ = minutes;
     threshold_ = threshold;
-    limitMs_ = minutes * 60000LL;
+    limitMs_ = minutes * platform::timeLimits().minuteMs;
     leadMs_ = std::min<std::int64_t>(std::clamp(warnSeconds, 0, MaxWarnSeconds) * 1000LL, limitMs_ / 2);
     gauge_.Begin();
     // The first reading only sets the base: the quiet time counts from it.

@@ -129,7 +129,7 @@ StartPreview TimerModel::Preview(const QString& action, bool postponedOfKind)
     if (!previewAsking_ && (what != previewWhat_ || now >= previewNextAskMs_)) {
         previewAsking_ = true;
         previewWhat_ = what;
-        previewNextAskMs_ = now + InhibitorRetryMs;
+        previewNextAskMs_ = now + platform::timeLimits().heldMs;
         services_.inhibitors->ask(what, [this](std::vector<platform::Inhibitor> blocks) {
             previewAsking_ = false;
             QString names;
@@ -530,7 +530,7 @@ void TimerModel::CarryOutUnlessHeld()
 void TimerModel::AskInhibitors()
 {
     hold_.asking = true;
-    hold_.nextAskMs = clock_.sinceBootMs() + InhibitorRetryMs;
+    hold_.nextAskMs = clock_.sinceBootMs() + platform::timeLimits().heldMs;
     const unsigned generation = ++holdGeneration_;
     services_.inhibitors->ask(hold_.what, [this, generation](std::vector<platform::Inhibitor> blocks) {
         QString names;

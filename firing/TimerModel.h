@@ -9,6 +9,7 @@
 #include "firing/WarningSchedule.h"
 #include "platform/ActionResult.h"
 #include "platform/Clock.h"
+#include "platform/TimeLimits.h"
 
 #include <QObject>
 #include <QString>
@@ -123,8 +124,9 @@ public:
     // Even when told of every change, a long sleep is cut into pieces this
     // long: a notice lost on the way costs a minute at most, never the action.
     static constexpr int LongestHiddenSleepMs = 60000;
-    // How often a held action asks again whether it is still held back.
-    static constexpr int InhibitorRetryMs = 5000;
+    // How often a held action asks again whether it is still held back
+    // (platform::timeLimits().heldMs, which a test may shorten).
+    static constexpr int InhibitorRetryMs = platform::TimeLimits::UsualHeldMs;
 
     TimerModel(TimerChoices& choices, ActionList& actions, FiringPlan::ScheduleAnswer scheduledOn, Services services,
                QObject* parent = nullptr);

@@ -43,6 +43,10 @@ TimeLimits TimeLimits::From(const char* text)
             limits.answerMs = Shortened(value, UsualAnswerMs);
         else if (key == "starting")
             limits.startingMs = Shortened(value, UsualStartingMs);
+        else if (key == "minute")
+            limits.minuteMs = Shortened(value, UsualMinuteMs);
+        else if (key == "held")
+            limits.heldMs = Shortened(value, UsualHeldMs);
     }
     return limits;
 }

@@ -4,6 +4,7 @@
 #include "blackbox/VesperOnX.h"
 #include "power/DbusMockFixture.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -23,7 +24,7 @@ TEST_F(ActionsBlackBox, LockCallsTheDesktopsScreenSaverAndNothingElse)
     QString error;
     ASSERT_TRUE(mocks.startScreenSaver(error)) << error.toStdString();
     launch("[Global]\nWarnSeconds=0\n",
-           {QStringLiteral("--countdown"), QStringLiteral("0:00:02"), QStringLiteral("--action"),
+           {QStringLiteral("--countdown"), QStringLiteral("0:00:01"), QStringLiteral("--action"),
             QStringLiteral("lock"), QStringLiteral("--start")});
     EXPECT_TRUE(waitUntil([this] { return !mocks.screenSaverCalls().isEmpty(); }, 20000));
     EXPECT_EQ(mocks.screenSaverCalls(), QStringList{QStringLiteral("Lock()")});
@@ -36,7 +37,7 @@ TEST_F(ActionsBlackBox, TheReminderOpensItsWindowAndSendsItsText)
     QString error;
     ASSERT_TRUE(mocks.startNotificationService(error)) << error.toStdString();
     launch("[Global]\nWarnSeconds=30\n",
-           {QStringLiteral("--countdown"), QStringLiteral("0:00:02"), QStringLiteral("--action"),
+           {QStringLiteral("--countdown"), QStringLiteral("0:00:01"), QStringLiteral("--action"),
             QStringLiteral("remind"), QStringLiteral("--message"), QStringLiteral("该喝水了"), QStringLiteral("--start")});
     EXPECT_TRUE(waitUntil([] { return g_x->windowNames().contains(QStringLiteral("Vesper：提醒")); }, 20000))
         << g_x->windowNames().join(QStringLiteral(" | ")).toStdString();
@@ -82,8 +83,10 @@ TEST_F(ActionsBlackBox, ABlockInhibitorHoldsThePowerOffAndItsReleaseLetsItThroug
             << error.toStdString();
     };
     listInhibitors(QStringLiteral("ret = [('shutdown:sleep', '软件更新', '正在安装更新', 'block', 0, 4242)]"));
+    // Asked again every second instead of every five.
+    timeLimits_ = QStringLiteral("held=1");
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
-           {QStringLiteral("--countdown"), QStringLiteral("0:00:02"), QStringLiteral("--action"),
+           {QStringLiteral("--countdown"), QStringLiteral("0:00:01"), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     QString status;
     EXPECT_TRUE(waitUntil(
@@ -103,7 +106,8 @@ TEST_F(ActionsBlackBox, ABlockInhibitorHoldsThePowerOffAndItsReleaseLetsItThroug
 
 // The real dpkg front-end lock path, in a mount namespace of the program's
 // own, over which a folder of the test's is laid: the test holds the lock
-// there as apt would, and the machine's own dpkg is never touched.
+// there as apt would, and the machine's own dpkg is never touched. The
+// quiet minute after the lock's release is shortened to four seconds.
 TEST_F(ActionsBlackBox, TheUpdatesTriggerWaitsWhileTheFrontEndLockIsHeldAndFiresAfterTheQuiet)
 {
     if (geteuid() != 0 || QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")}) != 0)
@@ -119,6 +123,7 @@ TEST_F(ActionsBlackBox, TheUpdatesTriggerWaitsWhileTheFrontEndLockIsHeldAndFires
                   lock});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
 
+    timeLimits_ = QStringLiteral("minute=4");
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
            {QStringLiteral("--after-updates"), QStringLiteral("1"), QStringLiteral("--action"), QStringLiteral("poweroff"),
             QStringLiteral("--start")},
@@ -136,12 +141,17 @@ TEST_F(ActionsBlackBox, TheUpdatesTriggerWaitsWhileTheFrontEndLockIsHeldAndFires
 
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(10000));
+    QElapsedTimer sinceRelease;
+    sinceRelease.start();
     EXPECT_TRUE(waitUntil(
         [&] { return runAgain({QStringLiteral("--status")}, &status) == 0 && status.contains(QStringLiteral("没有安装")); },
         10000))
         << status.toStdString();
-    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 90000))
+    EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 60000))
         << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
+    // The quiet counts from the reading before the one that found the lock
+    // free, up to a second before the release.
+    EXPECT_GE(sinceRelease.elapsed(), 2500) << "powered off before the quiet minute was over";
 }
 
 }  // namespace

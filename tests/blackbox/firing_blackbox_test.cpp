@@ -8,6 +8,7 @@
 #include "support/TempFolder.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <csignal>
@@ -29,15 +31,18 @@ using testing_support::g_x;
 
 class FiringBlackBox : public testing_support::VesperOnX {
 protected:
-    // A moment a few seconds ahead in clock mode, and its date.
-    static QDateTime soon() { return QDateTime::currentDateTime().addSecs(6); }
+    // A moment in clock mode some seconds ahead, enough for the program to
+    // start and arm it first; and its date.
+    static QDateTime soon() { return QDateTime::currentDateTime().addSecs(4); }
 };
 
 TEST_F(FiringBlackBox, AMouseClickOnTheWarningsCancelStopsACountdown)
 {
     // Less time left than the warning's lead: the warning opens with Start.
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
     launch("[Global]\nWarnSeconds=30\nIsForceClose=0\n",
-           {QStringLiteral("--countdown"), QStringLiteral("0:00:08"), QStringLiteral("--action"),
+           {QStringLiteral("--countdown"), QStringLiteral("0:00:05"), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     QString warning;
     ASSERT_TRUE(waitUntil(
@@ -62,11 +67,11 @@ TEST_F(FiringBlackBox, AMouseClickOnTheWarningsCancelStopsACountdown)
                   QStringLiteral("1")});
 
     // The loop stops: the title goes back to the plain name, and nothing
-    // happens when the countdown would have ended.
+    // happens when the countdown would have ended (a second past it).
     EXPECT_TRUE(waitUntil([] { return !g_x->windowNames().join(QLatin1Char('|')).contains(QStringLiteral("关机")); },
                           5000))
         << g_x->windowNames().join(QStringLiteral(" | ")).toStdString();
-    waitUntil([] { return false; }, 9000);
+    waitUntil([] { return false; }, static_cast<int>(std::max<qint64>(0, 6000 - sinceLaunch.elapsed())));
     EXPECT_FALSE(poweredOff()) << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(vesper_->state(), QProcess::Running);
 }

@@ -62,7 +62,7 @@ TEST_F(HiddenStartBlackBox, BeforeAndAfterTheWindowManagerComesUpTheLoginsWindow
     // Running and answering: its window has been made by now.
     ASSERT_TRUE(waitUntil([&] { return runAgain({"--status"}) == ExitOk; }, 30000));
     // No window manager yet: a window mapped now would simply be on the screen.
-    EXPECT_FALSE(waitUntil([&] { return !visibleWindow().isEmpty(); }, 2000)) << "the window is on the screen";
+    EXPECT_FALSE(waitUntil([&] { return !visibleWindow().isEmpty(); }, 1000)) << "the window is on the screen";
 
     windowManager_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -123,7 +123,7 @@ TEST_F(ModelBlackBox, OfTwoEntriesWithOneNameTheChosenOneRuns)
     const QString first = folder_.file(QStringLiteral("first-ran"));
     const QString second = folder_.file(QStringLiteral("second-ran"));
     launch("[Global]\nWarnSeconds=0\nCurrentAction=9\n",
-           {QStringLiteral("--countdown"), QStringLiteral("0:00:02"), QStringLiteral("--start")}, [&] {
+           {QStringLiteral("--countdown"), QStringLiteral("0:00:01"), QStringLiteral("--start")}, [&] {
                CppSQLite3DB db;
                db.Open(folder_.filePath("d.db3"), true);
                db.Query("insert into action (aname, run) values ('backup', ?)", {"touch " + first.toStdString()})
@@ -141,7 +141,7 @@ TEST_F(ModelBlackBox, APowerOffThatWaitsOnPolkitLeavesTheProgramAnswering)
     // a password.
     QString error;
     ASSERT_TRUE(mocks.logind().addMethod(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"),
-                                         QStringLiteral("b"), QString(), QStringLiteral("import time; time.sleep(6)"),
+                                         QStringLiteral("b"), QString(), QStringLiteral("import time; time.sleep(4)"),
                                          error))
         << error.toStdString();
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
@@ -149,19 +149,22 @@ TEST_F(ModelBlackBox, APowerOffThatWaitsOnPolkitLeavesTheProgramAnswering)
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     ASSERT_TRUE(waitUntil([] { return windowsNamed(QStringLiteral("Vesper - 关机")); }, 15000))
         << windows().toStdString();
-    // The countdown has ended and the call waits on logind; the program
-    // answers at once all the same, and its title says nothing is armed.
-    waitUntil([] { return false; }, 2000);
+    // The countdown has ended and the call waits on logind: the title says
+    // nothing is armed, and the program answers at once all the same.
+    EXPECT_TRUE(waitUntil([] { return g_x->windowNames().contains(QStringLiteral("Vesper")); }, 3000))
+        << windows().toStdString();
     QString status;
     EXPECT_EQ(runAgain({QStringLiteral("--status")}, &status, 2500), 0) << status.toStdString();
     EXPECT_TRUE(status.startsWith(QStringLiteral("已停止 / stopped"))) << status.toStdString();
-    EXPECT_TRUE(g_x->windowNames().contains(QStringLiteral("Vesper"))) << windows().toStdString();
 
-    // Once logind has answered (the mock answers nothing else meanwhile),
-    // nothing was told as a failure.
-    waitUntil([] { return false; }, 7000);
+    // Once logind has answered, nothing was told as a failure. The mock
+    // answers nothing else meanwhile: this question returns only after the
+    // power-off call has had its answer.
+    mocks.logind().mockCall(testing_support::PowerMockEnvironment::kLogindPath, QStringLiteral("GetCalls"), {}, error);
     EXPECT_TRUE(waitUntil([this] { return poweredOff(); }, 20000))
         << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
+    // Time for the answer to reach the program and a failure to be shown.
+    waitUntil([] { return false; }, 1000);
     EXPECT_FALSE(windows().contains(QStringLiteral("无法执行"))) << windows().toStdString();
     EXPECT_EQ(vesper_->state(), QProcess::Running);
 }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -123,7 +124,9 @@ TEST_F(TriggerBlackBox, AProgramsEndPowersOffWithinSecondsAndNotBefore)
            {QStringLiteral("--after-exit"), pid, QStringLiteral("--action"), QStringLiteral("poweroff"),
             QStringLiteral("--start")});
     ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（sleep 结束后）"))) << windows().toStdString();
-    waitUntil([] { return false; }, 3000);
+    // Looks come at least once a second: one that took the running program
+    // for ended would have fired by now.
+    waitUntil([] { return false; }, 1500);
     EXPECT_FALSE(poweredOff()) << "the program still runs";
 
     awaited_->kill();
@@ -138,26 +141,26 @@ TEST_F(TriggerBlackBox, AProgramsEndPowersOffWithinSecondsAndNotBefore)
 // The computer "sleeps" (logind announces it, and the program does not run)
 // while the awaited program ends; on waking the action is later than the
 // lateness rule allows, and is not carried out. The rule is shortened to
-// 3 s, so that a stop of 6 s is a sleep past it.
+// 2 s, so that a stop of 4 s (longer too than the gap between looks after
+// which an end is dated back to the look before) is a sleep past it.
 TEST_F(TriggerBlackBox, AProgramThatEndedWhileAsleepIsNotCarriedOutOnWaking)
 {
-    timeLimits_ = QStringLiteral("late=3");
+    timeLimits_ = QStringLiteral("late=2");
     awaited_ = startWaiting(QStringLiteral("vesperrender"));
     ASSERT_EQ(awaited_->state(), QProcess::Running);
     launch("[Global]\nWarnSeconds=0\nIsForceClose=0\n",
            {QStringLiteral("--after-exit"), QString::number(awaited_->processId()), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（vesperrender 结束后）"))) << windows().toStdString();
-    waitUntil([] { return false; }, 1000);
 
+    // Announced a moment ahead, as logind does; the program has nothing to
+    // do until it wakes.
     prepareForSleep(true);
-    // Time for the signal to reach it on a machine busy with builds: stopped
-    // before it heard of the sleep, it takes the end for one while awake.
-    waitUntil([] { return false; }, 2000);
+    waitUntil([] { return false; }, 500);
     ::kill(static_cast<pid_t>(vesper_->processId()), SIGSTOP);
     awaited_->kill();
     awaited_->waitForFinished(5000);
-    waitUntil([] { return false; }, 6000);
+    waitUntil([] { return false; }, 4000);
     ::kill(static_cast<pid_t>(vesper_->processId()), SIGCONT);
     prepareForSleep(false);
 
@@ -165,34 +168,37 @@ TEST_F(TriggerBlackBox, AProgramThatEndedWhileAsleepIsNotCarriedOutOnWaking)
     EXPECT_TRUE(waitUntil([] { return !g_x->windowNames().join(QLatin1Char('|')).contains(QStringLiteral("结束后")); },
                           10000))
         << windows().toStdString();
-    waitUntil([] { return false; }, 2000);
+    // The action would have followed that look at once.
+    waitUntil([] { return false; }, 1000);
     EXPECT_FALSE(poweredOff()) << mocks.logindCalls().join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(vesper_->state(), QProcess::Running);
 }
 
 // The X server's time without input, in the real program: the minute
 // counts from the last move of the mouse, not from Start, and the warning
-// opens half a minute ahead. The hand on the mouse, reaching for the
-// warning's "取消", is input: the warning must stay under the pointer so
-// the click lands on it and stops the timer.
+// opens ahead of its end, at half the minute at most. The minute is
+// shortened to 10 s, so the warning comes 5 s after the move. The hand on
+// the mouse, reaching for the warning's "取消", is input: the warning must
+// stay under the pointer so the click lands on it and stops the timer.
 TEST_F(TriggerBlackBox, TheIdleMinuteCountsFromTheLastMoveAndItsWarningsCancelStopsTheTimer)
 {
+    timeLimits_ = QStringLiteral("minute=10");
     g_x->xdotool({QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("20")});
     launch("[Global]\nWarnSeconds=30\nIsForceClose=0\n",
            {QStringLiteral("--after-idle"), QStringLiteral("1"), QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     ASSERT_TRUE(titled(QStringLiteral("Vesper - 关机（无操作 1 分钟后）"))) << windows().toStdString();
-    waitUntil([] { return false; }, 5000);
+    waitUntil([] { return false; }, 3000);
     g_x->xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("400")});
     ASSERT_TRUE(g_x->xdotool({QStringLiteral("getmouselocation")}).startsWith(QStringLiteral("x:300 y:400")))
         << "the pointer did not move";
     QElapsedTimer sinceMove;
     sinceMove.start();
 
-    // Counted from Start, it would open 25 s after the move at the latest.
-    const QString warning = warningWindow(45000);
+    // Counted from Start, it would open 2 s after the move at the latest.
+    const QString warning = warningWindow(20000);
     ASSERT_FALSE(warning.isEmpty()) << windows().toStdString();
-    EXPECT_GE(sinceMove.elapsed(), 28000) << "the warning opened too soon after the move";
+    EXPECT_GE(sinceMove.elapsed(), 3500) << "the warning opened too soon after the move";
     EXPECT_FALSE(poweredOff());
 
     reachForCancel(warning);
@@ -215,22 +221,24 @@ TEST_F(TriggerBlackBox, ANewcomerByNameDuringTheWarningKeepsTheWait)
     // its own batch at the same time.
     const QString batch = QStringLiteral("vbatch%1").arg(QCoreApplication::applicationPid() % 1000000);
     awaited_ = startWaiting(batch);
-    launch("[Global]\nWarnSeconds=6\nIsForceClose=0\n",
+    launch("[Global]\nWarnSeconds=3\nIsForceClose=0\n",
            {QStringLiteral("--after-exit"), batch, QStringLiteral("--action"),
             QStringLiteral("poweroff"), QStringLiteral("--start")});
     const QString waiting = QStringLiteral("Vesper - 关机（%1 结束后）").arg(batch);
     ASSERT_TRUE(titled(waiting)) << windows().toStdString();
 
     awaited_->kill();
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
     awaited_->waitForFinished(5000);
-    ASSERT_FALSE(warningWindow(5000).isEmpty()) << windows().toStdString();
+    ASSERT_FALSE(warningWindow(3000).isEmpty()) << windows().toStdString();
     EXPECT_FALSE(g_x->windowNames().contains(waiting)) << "during the warning the title names the moment";
     std::unique_ptr<QProcess> next = startWaiting(batch);
     ASSERT_EQ(next->state(), QProcess::Running);
 
     EXPECT_TRUE(titled(waiting)) << windows().toStdString();
-    // Past the moment the first one's end had set.
-    waitUntil([] { return false; }, 7000);
+    // A second past the moment the first one's end had set.
+    waitUntil([] { return false; }, static_cast<int>(std::max<qint64>(0, 4000 - sinceEnd.elapsed())));
     EXPECT_FALSE(poweredOff()) << "fired while the next of the batch ran";
 
     next->kill();

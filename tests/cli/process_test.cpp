@@ -1053,20 +1053,25 @@ TEST_F(OneChangeProcessTest, ARequestThatCannotBeStoredLeavesTheTimerAsItWas)
 }
 
 // Stopped for longer than the warning's lead (as a sleep stops it): waking
-// is no quiet. Counted as quiet, the stop would have brought the action
-// within its 30-s warning, and --status would name its moment; the quiet
-// minute starts again instead, and the program still waits.
+// is no quiet. The minute is shortened to 10 s, which caps the 30-s warning
+// at 5 s; the stop of 6 s is longer than both the warning and the longest
+// gap between readings that still counts. Counted as quiet, the stop would
+// have brought the action within its warning, and --status would name its
+// moment; the quiet minute starts again instead, and the program still waits.
 TEST_F(OneChangeProcessTest, ASleepIsNoQuietForTheNetworkTrigger)
 {
+    timeLimits_ = QStringLiteral("minute=10");
     const Installation copy("[Global]\nisCountdown=0\nCurrentAction=0\nWarnSeconds=30\nIsForceClose=0\n"
                             "NetworkIdleInterface=lo\nNetworkIdleKBps=1000000\n");
     ASSERT_TRUE(copy.made());
     const auto vesper = launch(copy, {"--after-network-idle", "1", "--action", "poweroff", "--start"});
     ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).out.startsWith(QStringLiteral("等待")); }, 30000));
     ASSERT_EQ(::kill(static_cast<pid_t>(vesper->processId()), SIGSTOP), 0);
-    waitUntil([] { return false; }, 32000);
+    waitUntil([] { return false; }, 6000);
     ASSERT_EQ(::kill(static_cast<pid_t>(vesper->processId()), SIGCONT), 0);
-    waitUntil([] { return false; }, 2000);
+    // Time for the first look after waking; a quiet time counted from there
+    // is still 5 s away from its warning.
+    waitUntil([] { return false; }, 1000);
     const Ended status = run(copy, {"--status"});
     EXPECT_TRUE(status.out.startsWith(QStringLiteral("等待"))) << "the quiet minute starts again: "
                                                                  << status.out.toStdString();

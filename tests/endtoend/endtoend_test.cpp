@@ -119,18 +119,18 @@ TEST_F(EndToEnd, ACountdownKeepsItsDeadlineWhileTheProgramIsStopped)
 {
     EndToEndRun run;
     ASSERT_TRUE(run.start(mocks, "[Global]\nisCountdown=1\nCountdownTimeH=0\nCountdownTimeM=0\n"
-                                 "CountdownTimeS=5\nCurrentAction=0\nIsForceClose=0\n"));
+                                 "CountdownTimeS=3\nCurrentAction=0\nIsForceClose=0\n"));
     ASSERT_TRUE(run.waitForStart());
     QElapsedTimer sinceStart;
     sinceStart.start();
 
-    // Stopped for three of the five seconds, as a frozen desktop or a
+    // Stopped for two of the three seconds, as a frozen desktop or a
     // debugger would stop it. A loop that counted its ticks would now be
-    // three seconds late.
+    // two seconds late.
     const auto pid = static_cast<pid_t>(run.child().processId());
-    testing_support::waitUntil([] { return false; }, 1000);
+    testing_support::waitUntil([] { return false; }, 500);
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-    testing_support::waitUntil([] { return false; }, 3000);
+    testing_support::waitUntil([] { return false; }, 2000);
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
 
     const bool poweredOff =
@@ -139,10 +139,10 @@ TEST_F(EndToEnd, ACountdownKeepsItsDeadlineWhileTheProgramIsStopped)
     ASSERT_TRUE(poweredOff) << mocks.logindCalls().join(", ").toStdString();
     EXPECT_EQ(mocks.logindCalls().count(QLatin1String(PowerOffCall)), 1);
     // The mark is written just after Start, so the deadline is a little
-    // under five seconds after it. The margin is for a loaded machine; the
-    // stop alone would take it past eight.
-    EXPECT_GE(at, 4500);
-    EXPECT_LT(at, 7000);
+    // under three seconds after it. The margin is for a loaded machine; the
+    // stop alone would take it past five.
+    EXPECT_GE(at, 2500);
+    EXPECT_LT(at, 4500);
 }
 
 }  // namespace

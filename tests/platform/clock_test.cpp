@@ -41,19 +41,25 @@ TEST(TimeLimits, OnlyShortenWhatTheProgramWaitsFor)
     EXPECT_EQ(usual.answerMs, 30000);
     EXPECT_EQ(usual.startingMs, 15000);
     EXPECT_EQ(usual.AnswerMarginMs(), 5000);
+    EXPECT_EQ(usual.minuteMs, 60000);
+    EXPECT_EQ(usual.heldMs, 5000);
 
-    const TimeLimits shortened = TimeLimits::From("late=5,answer=6,starting=2");
+    const TimeLimits shortened = TimeLimits::From("late=5,answer=6,starting=2,minute=12,held=1");
     EXPECT_EQ(shortened.lateMs, 5000);
     EXPECT_EQ(shortened.answerMs, 6000);
     EXPECT_EQ(shortened.startingMs, 2000);
     EXPECT_EQ(shortened.AnswerMarginMs(), 1000);
+    EXPECT_EQ(shortened.minuteMs, 12000);
+    EXPECT_EQ(shortened.heldMs, 1000);
 
     for (const char* odd : {"late=0", "late=61", "late=-5", "late=5s", "late=", "late", "answer=99999999999",
-                            "early=5", ""}) {
+                            "minute=0", "minute=61", "minute=1.5", "held=6", "early=5", ""}) {
         const TimeLimits read = TimeLimits::From(odd);
         EXPECT_EQ(read.lateMs, usual.lateMs) << odd;
         EXPECT_EQ(read.answerMs, usual.answerMs) << odd;
         EXPECT_EQ(read.startingMs, usual.startingMs) << odd;
+        EXPECT_EQ(read.minuteMs, usual.minuteMs) << odd;
+        EXPECT_EQ(read.heldMs, usual.heldMs) << odd;
     }
     EXPECT_EQ(TimeLimits::From("answer=6,late=x").answerMs, 6000) << "each on its own";
 }
