@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
 # The portable zip as a Windows user meets it, under Wine on a private Xvfb:
 # unpacked into a folder named in Chinese with blanks and an apostrophe, the
-# window opens; a second vesper.exe --countdown ... --action ... --start
-# hands over to the first, whose countdown ends in the call for that action
-# (SetSuspendState for hibernate and suspend, ExitWindowsEx for log off and
-# restart), and --status answers. Then the window as clicked with the
-# mouse: 开始 starts an added program and ends in ExitWindowsEx with the
-# power-off flags (EWX_SHUTDOWN | EWX_POWEROFF = 9, or 13 after a click on
-# 强制关闭程序); the warning's 立即执行, 取消 and 推迟10分钟 answer clicks.
-# The calls are read from Wine's relay log narrowed to the power and process
-# calls; under Wine they succeed and change nothing on this machine (an
-# ExitWindowsEx ends the session of the prefix, and with it the program).
-# The installer installs and uninstalls silently.
+# window opens as shipped and --status answers; a second vesper.exe
+# --countdown ... --start hands over to it, and the warning (the shipped
+# lead being longer than the countdown) answers clicks on 立即执行, 取消 and
+# 推迟10分钟. Then the window as clicked with the mouse: 开始 starts an added
+# program, and ends in ExitWindowsEx with the power-off flags
+# (EWX_SHUTDOWN | EWX_POWEROFF = 9, or 13 after a click on 强制关闭程序).
+# The other actions come from the command line, each a countdown of one
+# second: hibernate and suspend end in SetSuspendState, log off and restart
+# in ExitWindowsEx with their flags. The calls are read from Wine's relay
+# log narrowed to the power and process calls; under Wine they succeed and
+# change nothing on this machine. Meanwhile the installer installs and
+# uninstalls silently.
 #
 #   zip_blackbox.sh ROOT WORK [WINDOWS_BUILD]
 #
-# Makes the zip with scripts/package-windows.sh from WINDOWS_BUILD (default
-# WORK/build/windows-release; the test suite passes the folder of its
-# whole-program Windows build, which is then only brought up to date).
-# Exit status 77 with one line when Wine, Xvfb, xdotool, unzip or the cross
-# compiler is missing.
+# Makes the zip and the installer with scripts/package-windows.sh from
+# WINDOWS_BUILD (default WORK/build/windows-release; the test suite passes
+# the folder of its whole-program Windows build, which is then only brought
+# up to date). Exit status 77 with one line when Wine, Xvfb, xdotool, unzip
+# or the cross compiler is missing.
 set -euo pipefail
 root=${1:?source folder}
 work=${2:?work folder}
@@ -147,6 +148,20 @@ hand_over() {  # case arguments...
   "$wine" ./vesper.exe "$@" </dev/null >"$work/run/$name.out" 2>&1 || status=$?
   [ "$status" = 0 ] || { cat "$work/run/$name.out"; fail "$name: the second start did not hand over (exit $status)"; }
 }
+# The same, going on while the running Vesper carries it out: the answer
+# to a request that opens or closes the warning comes a good while after
+# the warning itself, and the countdown runs meanwhile.
+handing_over=""
+start_hand_over() {  # case arguments...
+  local name=$1; shift
+  "$wine" ./vesper.exe "$@" </dev/null >"$work/run/$name.out" 2>&1 &
+  handing_over=$!
+}
+finish_hand_over() {  # case
+  local status=0
+  wait "$handing_over" || status=$?
+  [ "$status" = 0 ] || { cat "$work/run/$1.out"; fail "$1: the second start did not hand over (exit $status)"; }
+}
 relay_shows() { grep -aEq "$1" "$relay"; }
 expect_call() {  # case pattern limit what
   wait_for "$3" relay_shows "$2" || {
@@ -171,11 +186,11 @@ point_and_click() {  # x y
 hibernated='powrprof\.SetSuspendState\([0-9a-f]*01,'
 suspended='powrprof\.SetSuspendState\([0-9a-f]*00,'
 
-# The installer, silently for the current user, in the same prefix, where
-# the portable program writes nothing of its own, while the window's cases
-# run (it opens no window): program, Start-menu entry
-# and uninstall key; the user's files made in %APPDATA%\vesper at the
-# first start; the uninstaller leaves those alone.
+# The installer, silently for the current user, in the same prefix (where
+# the portable program writes nothing of its own) while the window's cases
+# run, since it opens no window: program, Start-menu entry and uninstall
+# key; the user's files made in %APPDATA%\vesper at the first start; the
+# uninstaller leaves those alone.
 install_and_uninstall() {
   local user installed appdata setup uninstall_key
   user="$WINEPREFIX/drive_c/users/$(id -un)"
@@ -234,35 +249,47 @@ click_warning() {  # button: 1 立即执行, 3 推迟10分钟, 5 取消 (sixths 
 }
 title_is_plain() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = Vesper ]; }
 countdown_seconds=6
-hand_over warning-cancel --countdown "0:00:0$countdown_seconds" --action poweroff --no-force --start
-echo "ok: a second vesper.exe --countdown ... --start handed over"
+start_hand_over warning-cancel --countdown "0:00:0$countdown_seconds" --action poweroff --no-force --start
 wait_for 30 warning_window || fail "取消: the warning did not open"
 # It is drawn a moment after it is mapped.
 sleep 1
 click_warning 5
+finish_hand_over warning-cancel
+echo "ok: a second vesper.exe --countdown ... --start handed over"
 wait_for 10 title_is_plain || fail "取消: the countdown went on ($(xdotool getwindowname "$window"))"
 wait_for 10 no_warning || fail "取消: the warning stayed open"
 echo "ok: a click on the warning's 取消 stopped the countdown"
 
-hand_over warning-postpone --countdown "0:00:0$countdown_seconds" --action poweroff --no-force --start
-postponed_at=$(date +%s)
+start_hand_over warning-postpone --countdown "0:00:0$countdown_seconds" --action poweroff --no-force --start
 wait_for 30 warning_window || fail "推迟10分钟: the warning did not open"
+# The title names the moment the countdown ends, to the second.
+title=$(xdotool getwindowname "$window" 2>/dev/null || true)
 sleep 1
 click_warning 3
+finish_hand_over warning-postpone
+# Else the countdown began at the latest when the answer came.
+countdown_end=$(($(date +%s) + countdown_seconds))
+if [[ "$title" =~ ([0-2][0-9]:[0-5][0-9]:[0-5][0-9]) ]]; then
+  countdown_end=$(date -d "${BASH_REMATCH[1]}" +%s)
+  # Just after midnight, the moment may be today's.
+  [ "$countdown_end" -ge $(($(date +%s) - 43200)) ] || countdown_end=$((countdown_end + 86400))
+fi
 wait_for 10 no_warning || fail "推迟10分钟: the warning stayed open"
 "$wine" ./vesper.exe --status </dev/null >"$work/run/postponed.out" 2>&1 || true
 grep -q 'postponed' "$work/run/postponed.out" || { cat "$work/run/postponed.out"; fail "推迟10分钟: --status tells no postponed action"; }
-# Past the end of both countdowns: the first stopped, the second put off.
-while [ "$(date +%s)" -le $((postponed_at + countdown_seconds + 1)) ]; do sleep 0.2; done
+# A second past the end of both countdowns: the first stopped, the second
+# put off.
+while [ "$(date +%s)" -le $((countdown_end + 1)) ]; do sleep 0.2; done
 ! relay_shows 'user32\.ExitWindowsEx\(' || fail "取消 or 推迟10分钟: ExitWindowsEx was called all the same"
 echo "ok: a click on the warning's 推迟10分钟 put the action off: $(head -n 1 "$work/run/postponed.out");" \
   "nothing was called at the end of either countdown"
 
-hand_over warning-now --countdown 0:00:25 --action poweroff --no-force --start
+start_hand_over warning-now --countdown 0:00:25 --action poweroff --no-force --start
 wait_for 30 warning_window || fail "立即执行: the warning did not open"
 sleep 1
 click_warning 1
 expect_call "a click on the warning's 立即执行, long before the countdown's end," 'user32\.ExitWindowsEx\(00000009,' 20 "ExitWindowsEx(00000009, ...)"
+finish_hand_over warning-now
 end_program 立即执行
 [ -d "$folder" ] && [ -f "$folder/config.ini" ] || fail "the data files beside the program are gone"
 
