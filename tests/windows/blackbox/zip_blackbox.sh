@@ -205,9 +205,12 @@ install_and_uninstall() {
   setup=$(sed -n 's/^Made \(.*-setup\.exe\)$/\1/p' "$work/package.log")
   uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vesper'
   "$wine" "$setup" /S /CurrentUser </dev/null || fail "the silent install failed"
+  # The installer may go on in a process of its own after this one ends;
+  # the uninstall key's last value is its last step.
+  key_made() { "$wine" reg query "$uninstall_key" /v NoRepair </dev/null >/dev/null 2>&1; }
+  wait_for 60 key_made || fail "no entry in Programs and Features"
   [ -f "$installed/bin/vesper.exe" ] || fail "nothing installed in $installed"
   [ -n "$(find "$user" -name Vesper.lnk)" ] || fail "no Start-menu entry"
-  "$wine" reg query "$uninstall_key" /v DisplayName </dev/null >/dev/null 2>&1 || fail "no entry in Programs and Features"
   QT_QPA_PLATFORM=offscreen "$wine" "$installed/bin/vesper.exe" --status </dev/null >/dev/null 2>&1 || true
   [ -f "$appdata/config.ini" ] || fail "the first start made no %APPDATA%\\vesper"
   echo "ok: installed silently; the first start made %APPDATA%\\vesper"
