@@ -61,9 +61,17 @@ set(VESPER_WINE_SKIPPED_app_tests
 set(VESPER_WINE_SKIPPED_window_tests
   "LauncherFileTest.TakesTheChineseNameAndTheProgramWithItsFullPath:LauncherFileTest.AProgramAloneIsStoredAsItsPlainPath:ActionListWindowTest.TheAddDialogListsProgramsAndLaunchersAndStartsWhereProgramsAre:ActionListWindowTest.APickedLauncherAddsTheProgramItStartsAndThatProgramRuns:PlacementTest.ComesBackWhereItWasLeftAndOnScreen:QtLanguageTest.TheAddProgramDialogOpensWideEnoughForItsColumns")
 
-# One CTest test for each test program: each Wine start costs about a
-# second, too much for each of a thousand cases. A case that fails is named
-# in the program's output all the same.
+# The programs whose cases take the longest under Wine run in parts at
+# once, GoogleTest's shards, each part a CTest test of its own: the whole
+# run then lasts about as long as its longest case, not its longest program.
+set(VESPER_WINE_SHARDS_app_tests 3)
+set(VESPER_WINE_SHARDS_cli_tests 2)
+set(VESPER_WINE_SHARDS_model_tests 2)
+set(VESPER_WINE_SHARDS_settings_tests 2)
+
+# One CTest test for each test program (or part): each Wine start costs
+# about a second, too much for each of a thousand cases. A case that fails
+# is named in the program's output all the same.
 function(vesper_windows_test name)
   add_dependencies(${name} vesper_test_dlls)
   # setenv and unsetenv, which the C runtime of Windows lacks.
@@ -72,11 +80,25 @@ function(vesper_windows_test name)
   if(DEFINED VESPER_WINE_SKIPPED_${name})
     set(filter "--gtest_filter=-${VESPER_WINE_SKIPPED_${name}}")
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no ${filter})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    FIXTURES_REQUIRED vesper_wine_prefix
-    TIMEOUT 900)
+  if(NOT DEFINED VESPER_WINE_SHARDS_${name})
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no ${filter})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      FIXTURES_REQUIRED vesper_wine_prefix
+      TIMEOUT 900)
+    return()
+  endif()
+  set(shards ${VESPER_WINE_SHARDS_${name}})
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR part "${index} + 1")
+    set(test ${name}.part${part}of${shards})
+    add_test(NAME ${test} COMMAND ${name} --gtest_color=no ${filter})
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      FIXTURES_REQUIRED vesper_wine_prefix
+      TIMEOUT 900)
+  endforeach()
 endfunction()
 
 # The prefix is made once, before any test, so that tests started together

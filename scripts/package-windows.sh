@@ -10,6 +10,9 @@
 #
 # Builds the Windows kit first where it is missing (scripts/windows-kit.sh)
 # and the program without its tests in DIR (default build/windows-release).
+# A DIR configured with the tests (scripts/windows-build.sh's own, say)
+# keeps them: the program is the same Release build either way, and that
+# folder is then only brought up to date.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VESPER_BUILD_DIR:-$root/build}/windows-release
@@ -21,8 +24,10 @@ fi
 command -v makensis >/dev/null || { echo "makensis is missing (package nsis)" >&2; exit 1; }
 command -v zip >/dev/null || { echo "zip is missing (package zip)" >&2; exit 1; }
 
+tests=(--no-tests)
+grep -qs '^VESPER_BUILD_TESTS:BOOL=ON$' "$build/CMakeCache.txt" && tests=()
 status=0
-"$root/scripts/windows-build.sh" --build-dir "$build" --no-tests || status=$?
+"$root/scripts/windows-build.sh" --build-dir "$build" "${tests[@]}" || status=$?
 [ "$status" = 0 ] || exit "$status"
 build=$(cd "$build" && pwd)
 # The installed build is made only when asked for.

@@ -4,6 +4,12 @@
 # --tests runs the test suite's Windows programs under Wine through CTest.
 #
 #   scripts/windows-build.sh [--build-dir DIR] [--no-tests] [--tests [CTEST_OPTION...]]
+#   scripts/windows-build.sh --can-test
+#
+# --can-test builds nothing and says only by its exit status whether
+# --tests would build and run here: 0 when the kit is built and every tool
+# is there. The tests that check parts of the Windows build on their own
+# skip themselves then (the whole build covers them).
 #
 # DIR defaults to build/windows. The programs land in DIR/bin (vesper.exe,
 # with its DLLs, plugins and data files beside it) and DIR/packaged (the
@@ -18,8 +24,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VESPER_BUILD_DIR:-$root/build}/windows
 with_tests=ON
 run_tests=0
+can_test=0
 while [ $# -gt 0 ]; do
   case "$1" in
+    --can-test) can_test=1; run_tests=1; shift ;;
     --build-dir) build=${2:?--build-dir needs a folder}; shift 2 ;;
     --no-tests) with_tests=OFF; shift ;;
     --tests) run_tests=1; shift; break ;;
@@ -33,6 +41,13 @@ command -v ninja >/dev/null 2>&1 || missing+=("ninja (package ninja-build)")
 if [ "$run_tests" = 1 ]; then
   command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || missing+=("wine64 (package wine64)")
   [ -f /usr/src/googletest/googletest/src/gtest-all.cc ] || missing+=("GoogleTest's sources (package googletest)")
+fi
+if [ "$can_test" = 1 ]; then
+  [ ${#missing[@]} -eq 0 ] || exit 1
+  kit=$("$root/scripts/windows-kit.sh" --print-dir) || exit 1
+  # The mark the kit's script writes last, once the kit is whole.
+  [ -f "$kit/.finished" ] || exit 1
+  exit 0
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   list=$(printf '%s, ' "${missing[@]}")

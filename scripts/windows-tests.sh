@@ -5,19 +5,30 @@
 # file access, the clock, the instance lock, time values, the firing plan and
 # the warning schedule.
 #
-#   scripts/windows-tests.sh [--build-dir DIR] [GTEST_OPTION...]
+#   scripts/windows-tests.sh [--skip-when-covered] [--build-dir DIR] [GTEST_OPTION...]
 #
 # DIR defaults to build/windows-core. Wine gets a prefix of its own in
 # DIR/wineprefix, made on the first run. No display, no terminal and no
 # input are needed. Options such as --gtest_filter=InstanceLocks.* go to the
 # test program.
 #
+# With --skip-when-covered (the test suite's way) nothing is built or run
+# where the whole Windows build runs with its tests (scripts/windows-build.sh
+# --can-test): those tests include every one of these, built the same way.
+#
 # Exit status: that of the tests; 77 (one line on standard output) when the
-# cross compiler, GoogleTest's sources or Wine are missing, which CTest
-# counts as skipped.
+# cross compiler, GoogleTest's sources or Wine are missing, or the tests are
+# covered as above, which CTest counts as skipped.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+if [ "${1:-}" = "--skip-when-covered" ]; then
+  shift
+  if "$root/scripts/windows-build.sh" --can-test; then
+    echo "Skipped: windows.WholeProgramUnderWine runs every one of these tests in the whole Windows build."
+    exit 77
+  fi
+fi
 build=""
 if [ "${1:-}" = "--build-dir" ]; then
   build=${2:?--build-dir needs a folder}

@@ -6,6 +6,16 @@
 # Qt's own Windows build compiles the Qt sources; what only a Windows
 # compiler can catch is in the code that talks to the Windows API.
 
+# The whole Windows build compiles (and links) every one of these sources;
+# where it runs with its tests, this check would only repeat it.
+if(COVERED_CHECK)
+  execute_process(COMMAND "${COVERED_CHECK}" --can-test RESULT_VARIABLE covered OUTPUT_QUIET ERROR_QUIET)
+  if(covered EQUAL 0)
+    message("Skipped: windows.WholeProgramUnderWine compiles and links every one of these sources with the Windows kit.")
+    return()
+  endif()
+endif()
+
 if(NOT COMPILER OR NOT EXISTS "${COMPILER}")
   message(FATAL_ERROR "x86_64-w64-mingw32-g++ not found: run scripts/install-deps.sh "
                       "(package g++-mingw-w64-x86-64), then configure again.")
