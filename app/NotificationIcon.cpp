@@ -1,5 +1,6 @@
 #include "app/NotificationIcon.h"
 
+#include "app/SizedFilesIcon.h"
 #include "platform/DesktopNotifications.h"
 
 #include <QAction>
@@ -21,8 +22,10 @@ NotificationIcon::NotificationIcon(AvailabilityCheck available, QObject* parent)
     initResources();
     // The face of the window and of the menu entry, at every size a
     // notification area asks for.
+    QList<std::pair<int, QString>> sizes;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        programIcon_.addFile(QStringLiteral(":/vesper/icons/vesper-%1.png").arg(size));
+        sizes.append({size, QStringLiteral(":/vesper/icons/vesper-%1.png").arg(size)});
+    programIcon_ = SizedFilesIcon(sizes);
     for (int i = 0; i < FrameCount; ++i)
         frames_[i] = QIcon(QStringLiteral(":/vesper/icons/%1.png").arg(FirstFrameResource + i));
 
