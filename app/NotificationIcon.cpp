@@ -1,5 +1,6 @@
 #include "app/NotificationIcon.h"
 
+#include "app/SizedFilesIcon.h"
 #include "platform/DesktopNotifications.h"
 
 #include <QAction>
@@ -21,10 +22,10 @@ NotificationIcon::NotificationIcon(AvailabilityCheck available, QObject* parent)
     initResources();
     // The face of the window and of the menu entry, at every size a
     // notification area asks for.
+    QList<std::pair<int, QString>> sizes;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        programIcon_.addFile(QStringLiteral(":/vesper/icons/vesper-%1.png").arg(size));
-    for (int i = 0; i < FrameCount; ++i)
-        frames_[i] = QIcon(QStringLiteral(":/vesper/icons/%1.png").arg(FirstFrameResource + i));
+        sizes.append({size, QStringLiteral(":/vesper/icons/vesper-%1.png").arg(size)});
+    programIcon_ = SizedFilesIcon(sizes);
 
     menu_ = std::make_unique<QMenu>(QStringLiteral("PopUp"));
     const std::pair<int, QString> items[] = {
@@ -102,7 +103,14 @@ void NotificationIcon::UpdateTimerItems()
 
 QIcon NotificationIcon::FrameIcon(int frame) const
 {
-    return frame >= 0 && frame < FrameCount ? frames_[frame] : programIcon_;
+    if (frame < 0 || frame >= FrameCount)
+        return programIcon_;
+    // The hourglass turns only while a timer runs: its pictures are read
+    // when it first does.
+    QIcon& icon = frames_[static_cast<std::size_t>(frame)];
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/vesper/icons/%1.png").arg(FirstFrameResource + frame));
+    return icon;
 }
 
 bool NotificationIcon::Available() const

@@ -161,7 +161,7 @@ private:
     MomentSource moment_;
     StateSource state_;
     QIcon programIcon_;
-    std::array<QIcon, FrameCount> frames_;
+    mutable std::array<QIcon, FrameCount> frames_;
     std::unique_ptr<QMenu> menu_;
     mutable std::unique_ptr<QSystemTrayIcon> tray_;
     QTimer animationTimer_;

@@ -5,6 +5,7 @@
 #include "app/QtTranslations.h"
 #include "app/ReminderWindow.h"
 #include "firing/ScheduleArming.h"
+#include "firing/TimerModel.h"
 #include "app/SessionEnd.h"
 #include "cli/SingleInstance.h"
 #include "storage/IniFileIo.h"
@@ -289,7 +290,16 @@ int CVesperApp::Run(const CommandLineOptions& options, SingleInstance* instance,
     const VesperServices chosen = services ? *services : VesperServices::system();
     VesperCore core(*this, chosen.ForTimer());
     CVesperDlg dialog(core, chosen);
-    ReminderWindow reminders(core.Timer(), chosen.notifications);
+    // The reminder's window is made for the first reminder, which most runs
+    // never have; from then on it hears the timer itself (a connection made
+    // while a signal is delivered is not served that same signal).
+    std::unique_ptr<ReminderWindow> reminders;
+    QObject::connect(&core.Timer(), &TimerModel::reminder, &dialog, [&reminders, &core, &chosen](const QString& text) {
+        if (reminders)
+            return;
+        reminders = std::make_unique<ReminderWindow>(core.Timer(), chosen.notifications);
+        reminders->Show(text);
+    });
     const CommandLineChoices::WindowFace face = WindowFaceOf(dialog);
     if (instance) {
         instance->SetHandler([&core, face](const QStringList& arguments) {

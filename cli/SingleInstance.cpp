@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "platform/InstanceLock.h"
 #include "platform/LocalChannel.h"
+#include "platform/LocalSocket.h"
 #include "platform/TimeLimits.h"
 
 #include <QCryptographicHash>
@@ -12,8 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -21,6 +20,8 @@
 #include <chrono>
 
 using CommandLine::Both;
+using platform::LocalServer;
+using platform::LocalSocket;
 
 namespace {
 
@@ -38,7 +39,7 @@ enum class FrameState { Incomplete, Complete, TooLong };
 
 // Takes one whole frame from the socket when it has arrived; the socket's
 // own buffer holds the rest until then.
-FrameState ReadFrame(QLocalSocket& socket, QByteArray& body)
+FrameState ReadFrame(LocalSocket& socket, QByteArray& body)
 {
     if (socket.bytesAvailable() < 4)
         return FrameState::Incomplete;
@@ -139,12 +140,12 @@ namespace {
 Contact Ask(const QString& name, const QStringList& arguments, const SingleInstance::PeerCheck& peerCheck,
             SingleInstance::Answer& answer)
 {
-    QLocalSocket socket;
+    LocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(SingleInstance::RequestTimeoutMs)) {
-        if (socket.error() == QLocalSocket::ServerNotFoundError)
+        if (socket.error() == LocalSocket::ServerNotFoundError)
             return Contact::NoServer;
-        if (socket.error() == QLocalSocket::ConnectionRefusedError)
+        if (socket.error() == LocalSocket::ConnectionRefusedError)
             return Contact::Stale;
         answer = {ExitFailed, Both(QStringLiteral("无法连接正在运行的 Vesper：%1"),
                                    QStringLiteral("cannot reach the running Vesper: %1"))
@@ -182,7 +183,7 @@ Contact Ask(const QString& name, const QStringList& arguments, const SingleInsta
         const FrameState state = ReadFrame(socket, body);
         if (state == FrameState::Complete)
             break;
-        if (state == FrameState::TooLong || socket.state() != QLocalSocket::ConnectedState
+        if (state == FrameState::TooLong || socket.state() != LocalSocket::ConnectedState
             || !socket.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) {
             // A reply may have come in with the close.
             if (ReadFrame(socket, body) == FrameState::Complete)
@@ -296,12 +297,12 @@ SingleInstance::Claim SingleInstance::ClaimFor(const QStringList& arguments, Ans
 
 bool SingleInstance::Listen(QString& error)
 {
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    server_ = std::make_unique<LocalServer>();
+    server_->setSocketOptions(LocalServer::UserAccessOption);
     // Holding the folder's lock, this is the one instance: a socket left
     // behind by one that was killed is nobody's and goes.
     if (lock_)
-        QLocalServer::removeServer(serverName_);
+        LocalServer::removeServer(serverName_);
     const bool listening = server_->listen(serverName_);
     if (!listening) {
         const QString reason = server_->errorString();
@@ -319,14 +320,14 @@ bool SingleInstance::Listen(QString& error)
                     .arg(reason);
         return false;
     }
-    connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
+    connect(server_.get(), &LocalServer::newConnection, this, &SingleInstance::OnNewConnection);
     return true;
 }
 
 void SingleInstance::OnNewConnection()
 {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    while (LocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &LocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerCheck_(socket->socketDescriptor())) {
             Refuse(socket, Both(QStringLiteral("来自另一个用户的连接"), QStringLiteral("a connection from another user")),
                    /*answer=*/false);
@@ -335,7 +336,7 @@ void SingleInstance::OnNewConnection()
         // The request is read only once it is whole; a longer one than any
         // command line needs is not waited for.
         socket->setReadBufferSize(MaxMessageBytes + 4);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+        connect(socket, &LocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         QTimer::singleShot(RequestTimeoutMs, socket, [this, socket] {
             if (!socket->property("answered").toBool())
                 Refuse(socket, Both(QStringLiteral("请求不完整"), QStringLiteral("an incomplete request")),
@@ -345,7 +346,7 @@ void SingleInstance::OnNewConnection()
     }
 }
 
-void SingleInstance::OnReadyRead(QLocalSocket* socket)
+void SingleInstance::OnReadyRead(LocalSocket* socket)
 {
     if (socket->property("answered").toBool())
         return;
@@ -367,7 +368,7 @@ void SingleInstance::OnReadyRead(QLocalSocket* socket)
     // Stopped or busy past the caller's patience: the caller has told its
     // user that nothing came of it, and a power-off now would surprise.
     if ((request->deadline && SteadyMs() > *request->deadline)
-        || socket->state() != QLocalSocket::ConnectedState || platform::peerHasHungUp(socket->socketDescriptor())) {
+        || socket->state() != LocalSocket::ConnectedState || platform::peerHasHungUp(socket->socketDescriptor())) {
         Refuse(socket, Both(QStringLiteral("过期的请求（发出请求的程序已不再等待）"),
                             QStringLiteral("a request whose caller no longer waits")),
                /*answer=*/false);
@@ -387,7 +388,7 @@ void SingleInstance::OnReadyRead(QLocalSocket* socket)
     socket->disconnectFromServer();
 }
 
-void SingleInstance::Refuse(QLocalSocket* socket, const QString& reason, bool answer)
+void SingleInstance::Refuse(LocalSocket* socket, const QString& reason, bool answer)
 {
     Log(QStringLiteral("%1: %2").arg(Both(QStringLiteral("拒绝了"), QStringLiteral("refused")), reason));
     socket->setProperty("answered", true);

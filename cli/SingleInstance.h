@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LocalSocket.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -7,9 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-class QLocalServer;
-class QLocalSocket;
 
 namespace platform {
 class InstanceLock;
@@ -87,13 +86,13 @@ public:
 private:
     Claim ClaimFor(const QStringList& arguments, Answer& answer, bool reserve);
     void OnNewConnection();
-    void OnReadyRead(QLocalSocket* socket);
-    void Refuse(QLocalSocket* socket, const QString& reason, bool answer);
+    void OnReadyRead(platform::LocalSocket* socket);
+    void Refuse(platform::LocalSocket* socket, const QString& reason, bool answer);
 
     QString serverName_;
     Handler handler_;
     PeerCheck peerCheck_;
-    std::unique_ptr<QLocalServer> server_;
+    std::unique_ptr<platform::LocalServer> server_;
     QString folder_;
     // Held for the life of the instance.
     std::unique_ptr<platform::InstanceLock> lock_;

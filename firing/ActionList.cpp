@@ -29,6 +29,9 @@ bool ActionList::ReadAll(std::vector<ActionRow>& rows, QString& error) const
         CppSQLite3Query query = database.Query("select * from  action");
         for (; !query.IsAtEnd(); query.Advance())
             rows.push_back(RowOf(query));
+        names_.clear();
+        for (const ActionRow& row : rows)
+            names_.emplace(row.id, row.name);
         return true;
     } catch (const CppSQLite3Exception& e) {
         error = QString::fromStdString(DescribeDatabaseProblem(path_, e));
@@ -84,12 +87,28 @@ ActionList::Lookup ActionList::Find(long long id, ActionRow& row, QString& error
         database.SetBusyTimeout(InteractiveBusyTimeoutMs);
         database.Open(path_, /*mustExist=*/true);
         CppSQLite3Query query = database.Query("select * from action where id = ?", {std::to_string(id)});
-        if (query.IsAtEnd())
+        if (query.IsAtEnd()) {
+            names_.erase(id);
             return Lookup::Missing;
+        }
         row = RowOf(query);
+        names_[id] = row.name;
         return Lookup::Found;
     } catch (const CppSQLite3Exception& e) {
         error = QString::fromStdString(DescribeDatabaseProblem(path_, e));
         return Lookup::Failed;
     }
+}
+
+QString ActionList::NameOf(long long id) const
+{
+    if (id < 0)
+        return {};
+    if (const auto known = names_.find(id); known != names_.end())
+        return known->second;
+    ActionRow row;
+    QString error;
+    if (Find(id, row, error) == Lookup::Found)
+        return row.name;
+    return {};
 }

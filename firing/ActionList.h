@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@ public:
     // The row with this id; Failed with `error` saying why.
     Lookup Find(long long id, ActionRow& row, QString& error) const;
 
+    // The name of the row with this id, for telling what is chosen: as the
+    // last read of the file found it, the file being read only when no
+    // read has met the row yet. Empty when there is no such row.
+    QString NameOf(long long id) const;
+
 private:
     std::string path_;
+    // Names by id, from every read that met the row.
+    mutable std::map<long long, QString> names_;
 };

@@ -53,11 +53,7 @@ QString ArmedAction::NameOf(long long id) const
 {
     if (id == id_ && !name_.isEmpty())
         return name_;
-    ActionRow row;
-    QString error;
-    if (id >= 0 && actions_.Find(id, row, error) == ActionList::Lookup::Found)
-        return row.name;
-    return {};
+    return actions_.NameOf(id);
 }
 
 void ArmedAction::CarryOut()

@@ -34,14 +34,20 @@ SetMonthlyDlg::SetMonthlyDlg(AppContext& app, QWidget* parent)
     OnInitDialog();
 }
 
+void SetMonthlyDlg::Open(CppSQLite3DB& db) const
+{
+    // A missing file must be reported, not quietly replaced by an empty
+    // one without the table.
+    db.SetBusyTimeout(InteractiveBusyTimeoutMs);
+    db.Open(path_, true);
+}
+
 void SetMonthlyDlg::OnInitDialog()
 {
+    CppSQLite3DB db;
     bool opened = false;
     try {
-        // A missing file must be reported, not quietly replaced by an empty
-        // one without the table.
-        db_.SetBusyTimeout(InteractiveBusyTimeoutMs);
-        db_.Open(path_, true);
+        Open(db);
         opened = true;
     } catch (const CppSQLite3Exception& e) {
         notice_.Report(tr("无法打开按月计划的数据库 %1：%2\n已选的日期无法显示，点选的日期也无法保存。")
@@ -65,22 +71,23 @@ void SetMonthlyDlg::OnInitDialog()
     connect(calendar_, &CFPSMiniCalendarCtrl::viewChanged, this, &SetMonthlyDlg::OnViewChanged);
 
     if (opened)
-        LoadChosenDates();
+        LoadChosenDates(db);
 }
 
-void SetMonthlyDlg::LoadChosenDates()
+void SetMonthlyDlg::LoadChosenDates(CppSQLite3DB& db)
 {
+    CppSQLite3Query query;
     try {
-        query_ = db_.Query("select * from  monthly");
-        while (!query_.IsAtEnd()) {
+        query = db.Query("select * from  monthly");
+        while (!query.IsAtEnd()) {
             // A row without a date marks no day.
-            if (const auto text = query_.TextOf("date"))
+            if (const auto text = query.TextOf("date"))
                 chosen_.push_back(*text);
-            query_.Advance();
+            query.Advance();
         }
-        query_.Release();
+        query.Release();
     } catch (const CppSQLite3Exception& e) {
-        query_.Release();
+        query.Release();
         // Half a list would hide chosen days and let a click add them twice.
         chosen_.clear();
         notice_.Report(tr("无法读取按月计划的日期 %1：%2\n已选的日期无法显示，点选的日期可能无法保存。")
@@ -121,20 +128,23 @@ void SetMonthlyDlg::OnCalendarClick()
     const std::string text = StoredText(date);
     const std::vector<std::string> before = chosen_;
     const bool removing = IsChosen(key);
+    CppSQLite3DB db;
+    CppSQLite3Query query;
     try {
+        Open(db);
         if (removing) {
             // The delete takes every row of that date, so every mark of it
             // goes too; a row entered twice would otherwise stay red with
             // nothing left in the table.
             chosen_.erase(std::remove(chosen_.begin(), chosen_.end(), key), chosen_.end());
-            query_ = db_.Query("delete from monthly where date = ?", {text});
+            query = db.Query("delete from monthly where date = ?", {text});
         } else {
             chosen_.push_back(key);
-            query_ = db_.Query("insert into monthly (date) values (?)", {text});
+            query = db.Query("insert into monthly (date) values (?)", {text});
         }
-        query_.Release();
+        query.Release();
     } catch (const CppSQLite3Exception& e) {
-        query_.Release();
+        query.Release();
         chosen_ = before;
         const QString what = removing ? tr("无法从 %1 删除日期 %2：%3\n该日期仍在按月计划中。")
                                       : tr("无法把日期 %2 写入 %1：%3\n该日期没有加入按月计划。");

@@ -13,7 +13,8 @@ class COleDateTime;
 
 // The by-month page: six months of a mini calendar in which each click on
 // a day adds it to the monthly schedule or takes it out again. The chosen
-// days live in monthly.db3 and are drawn in bold red.
+// days live in monthly.db3 and are drawn in bold red. The file is open
+// only while it is read at the start and while a click changes it.
 //
 // Database problems never end the program and never leave the marks and
 // the table telling different stories: a failed change is undone on the
@@ -39,15 +40,14 @@ public:
 
 private:
     void OnInitDialog();
-    void LoadChosenDates();
+    void LoadChosenDates(CppSQLite3DB& db);
+    void Open(CppSQLite3DB& db) const;
     void OnCalendarClick();
     void OnViewChanged();
     std::string StoredText(const COleDateTime& date) const;
     bool IsChosen(const std::string& key) const;
 
     std::string path_;
-    CppSQLite3DB db_;
-    CppSQLite3Query query_;
     CFPSMiniCalendarCtrl* calendar_ = nullptr;
     std::vector<std::string> chosen_;
     ProblemNotice notice_{this};

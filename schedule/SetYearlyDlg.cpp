@@ -32,14 +32,10 @@ SetYearlyDlg::SetYearlyDlg(AppContext& app, QWidget* parent)
     const auto controls = DialogBuilder().build(DialogTemplate::load(174), this);
     picker_ = qobject_cast<QDateEdit*>(controls.at(1042));
     picker_->setCalendarPopup(true);
-    // Weeks start on Sunday, as in the monthly page's calendar, whatever
-    // the locale says.
-    picker_->calendarWidget()->setFirstDayOfWeek(Qt::Sunday);
-
-    // The popup is a window of its own; its hiding is the one moment the
-    // calendar closes, whether a day was picked, Escape was pressed or the
-    // user clicked elsewhere.
-    popup_ = picker_->calendarWidget()->window();
+    // The drop-down calendar is made when the picker is first pressed or
+    // typed into, not with the window: most starts never open it, and it
+    // is a large widget.
+    picker_->installEventFilter(this);
 
     // Until a date is stored the picker shows none and asks for one: a date
     // on the screen that is not the rule would have Start and the line
@@ -49,7 +45,6 @@ SetYearlyDlg::SetYearlyDlg(AppContext& app, QWidget* parent)
     picker_->setMinimumDate(noDate_);
     picker_->setSpecialValueText(tr("请选择日期"));
     picker_->setDate(noDate_);
-    popup_->installEventFilter(this);
 
     OnInitDialog();
     // A date set with the keyboard or the wheel counts as much as one
@@ -73,8 +68,34 @@ void SetYearlyDlg::OnInitDialog()
         picker_->setDate(date);
 }
 
+void SetYearlyDlg::EnsureCalendar()
+{
+    if (popup_)
+        return;
+    // Weeks start on Sunday, as in the monthly page's calendar, whatever
+    // the locale says.
+    picker_->calendarWidget()->setFirstDayOfWeek(Qt::Sunday);
+    // The popup is a window of its own; its hiding is the one moment the
+    // calendar closes, whether a day was picked, Escape was pressed or the
+    // user clicked elsewhere.
+    popup_ = picker_->calendarWidget()->window();
+    popup_->installEventFilter(this);
+}
+
+QDateEdit* SetYearlyDlg::Picker() const
+{
+    const_cast<SetYearlyDlg*>(this)->EnsureCalendar();
+    return picker_;
+}
+
 bool SetYearlyDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // Before the picker sees the press or the key that would drop its
+    // calendar down.
+    if (watched == picker_
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+            || event->type() == QEvent::KeyPress))
+        EnsureCalendar();
     // With no date yet the calendar opens on today, not on the stand-in.
     if (watched == popup_ && event->type() == QEvent::Show && picker_->date() == noDate_) {
         const platform::SystemTime now = platform::localClock().localTime();

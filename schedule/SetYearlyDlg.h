@@ -18,7 +18,8 @@ public:
 
     void EnableControls() override;
 
-    QDateEdit* Picker() const { return picker_; }
+    // The picker, with its drop-down calendar made.
+    QDateEdit* Picker() const;
     // False while the picker asks for a date.
     bool ShowsADate() const;
 
@@ -37,6 +38,7 @@ protected:
 private:
     void OnInitDialog();
     void Store(const QDate& picked);
+    void EnsureCalendar();
 
     QDateEdit* picker_ = nullptr;
     QWidget* popup_ = nullptr;

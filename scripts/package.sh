@@ -13,7 +13,8 @@
 # The packaged program keeps each user's files in ~/.config/vesper (or
 # $XDG_CONFIG_HOME/vesper), made at the first start from the ones it ships
 # in /usr/share/vesper. Its dependencies come from the libraries the
-# program is linked with (dpkg-shlibdeps). Needs dpkg-dev, which
+# program is linked with (dpkg-shlibdeps), and SQLite, which it loads
+# while a database is open. Needs dpkg-dev, which
 # scripts/install-deps.sh installs with lintian and appstream.
 set -euo pipefail
 
@@ -102,6 +103,10 @@ printf 'Source: vesper\n\nPackage: vesper\nArchitecture: any\n' >"$work/source/d
 depends="$(cd "$work/source" && dpkg-shlibdeps -O -e"$stage/usr/bin/vesper" 2>"$work/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p')" || {
   cat "$work/shlibdeps.log" >&2; exit 1; }
 [ -n "$depends" ] || { cat "$work/shlibdeps.log" >&2; echo "no dependencies found for $program" >&2; exit 1; }
+# SQLite is loaded only while a database file is open, so the program does
+# not name it among its libraries: the package must. 3.7.15 has every call
+# it makes.
+depends="$depends, libsqlite3-0 (>= 3.7.15)"
 
 size="$(du -sk --apparent-size "$stage/usr" | cut -f1)"
 install -d "$stage/DEBIAN"

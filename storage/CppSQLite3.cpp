@@ -1,10 +1,12 @@
 #include "storage/CppSQLite3.h"
 
-#include <sqlite3.h>
+#include "storage/SqliteLibrary.h"
 
 #include <climits>
 #include <cstring>
 #include <utility>
+
+using sqlitelibrary::Calls;
 
 namespace {
 
@@ -16,11 +18,22 @@ const char* const kInvalidFieldIndex = "Invalid field index requested";
 // Gives up a statement whose step failed and throws. The message is taken
 // before finalizing: if the connection was closed while this cursor still
 // held the statement, finalizing the last statement frees the connection.
-[[noreturn]] void finalizeAndThrow(sqlite3* db, sqlite3_stmt* statement, int stepResult)
+// A cursor's statement holds the library, and lets go of it here.
+[[noreturn]] void finalizeAndThrow(sqlite3* db, sqlite3_stmt* statement, int stepResult, bool held)
 {
-    const std::string detail = sqlite3_errmsg(db);
-    const int result = sqlite3_finalize(statement);
+    const std::string detail = Calls().errmsg(db);
+    const int result = Calls().finalize(statement);
+    if (held)
+        sqlitelibrary::LetGo();
     throw CppSQLite3Exception(result != SQLITE_OK ? result : stepResult, detail);
+}
+
+// Another hold for a statement of an open connection, which holds the
+// library already: it cannot fail.
+void HoldLoaded()
+{
+    std::string unused;
+    sqlitelibrary::Hold(unused);
 }
 
 } // namespace
@@ -84,9 +97,12 @@ CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool atEn
     : m_db(db)
     , m_statement(statement)
     , m_atEnd(atEnd)
-    , m_columnCount(sqlite3_column_count(statement))
+    , m_columnCount(Calls().column_count(statement))
     , m_owns(owns)
 {
+    // The library stays loaded for as long as the statement lives.
+    if (m_statement && m_owns)
+        HoldLoaded();
 }
 
 CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
@@ -146,7 +162,7 @@ void CppSQLite3Query::Advance()
     checkStatement();
     if (m_atEnd)
         return;
-    const int result = sqlite3_step(m_statement);
+    const int result = Calls().step(m_statement);
     if (result == SQLITE_DONE) {
         m_atEnd = true;
     } else if (result != SQLITE_ROW) {
@@ -154,7 +170,7 @@ void CppSQLite3Query::Advance()
         m_atEnd = true;
         m_columnCount = 0;
         m_owns = false;
-        finalizeAndThrow(m_db, failed, result);
+        finalizeAndThrow(m_db, failed, result, /*held=*/true);
     }
 }
 
@@ -169,7 +185,7 @@ int CppSQLite3Query::columnIndex(const char* name) const
     checkStatement();
     if (name) {
         for (int column = 0; column < m_columnCount; ++column) {
-            const char* columnName = sqlite3_column_name(m_statement, column);
+            const char* columnName = Calls().column_name(m_statement, column);
             if (columnName && std::strcmp(columnName, name) == 0)
                 return column;
         }
@@ -189,20 +205,20 @@ std::optional<std::string> CppSQLite3Query::TextAt(int column) const
     checkIndex(column);
     // Past the last row SQLite leaves column values undefined; reading them
     // as NULL keeps a lookup that found nothing harmless.
-    if (m_atEnd || sqlite3_column_type(m_statement, column) == SQLITE_NULL)
+    if (m_atEnd || Calls().column_type(m_statement, column) == SQLITE_NULL)
         return std::nullopt;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    const auto* text = reinterpret_cast<const char*>(Calls().column_text(m_statement, column));
     if (!text)
-        throw CppSQLite3Exception(SQLITE_NOMEM, sqlite3_errstr(SQLITE_NOMEM));
-    return std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
+        throw CppSQLite3Exception(SQLITE_NOMEM, Calls().errstr(SQLITE_NOMEM));
+    return std::string(text, static_cast<size_t>(Calls().column_bytes(m_statement, column)));
 }
 
 int CppSQLite3Query::IntAt(int column, int defaultValue) const
 {
     checkIndex(column);
-    if (m_atEnd || sqlite3_column_type(m_statement, column) == SQLITE_NULL)
+    if (m_atEnd || Calls().column_type(m_statement, column) == SQLITE_NULL)
         return defaultValue;
-    return sqlite3_column_int(m_statement, column);
+    return Calls().column_int(m_statement, column);
 }
 
 std::optional<std::string> CppSQLite3Query::TextOf(const char* name) const
@@ -223,11 +239,13 @@ void CppSQLite3Query::Release()
     m_atEnd = true;
     m_columnCount = 0;
     m_owns = false;
-    const int result = sqlite3_finalize(statement);
+    const int result = Calls().finalize(statement);
     // The connection may have been closed and freed together with this
     // statement, so the text comes from the code rather than from it.
+    const std::string detail = result != SQLITE_OK ? Calls().errstr(result) : "";
+    sqlitelibrary::LetGo();
     if (result != SQLITE_OK)
-        throw CppSQLite3Exception(result, sqlite3_errstr(result));
+        throw CppSQLite3Exception(result, detail);
 }
 
 // ---------------------------------------------------------------------------
@@ -240,18 +258,27 @@ CppSQLite3DB::~CppSQLite3DB()
 void CppSQLite3DB::Open(const char* path, bool mustExist)
 {
     Close();
-    if (!path)
-        throw CppSQLite3Exception(SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN));
+    std::string unavailable;
+    const SqliteCalls* calls = sqlitelibrary::Hold(unavailable);
+    if (!calls)
+        throw CppSQLite3Exception(CPPSQLITE_ERROR, unavailable);
+    if (!path) {
+        const std::string detail = calls->errstr(SQLITE_CANTOPEN);
+        sqlitelibrary::LetGo();
+        throw CppSQLite3Exception(SQLITE_CANTOPEN, detail);
+    }
     const int flags = mustExist ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
-    const int result = sqlite3_open_v2(path, &db, flags, nullptr);
+    const int result = calls->open_v2(path, &db, flags, nullptr);
     if (result != SQLITE_OK) {
-        const std::string detail = sqlite3_errmsg(db);
-        sqlite3_close(db);
+        const std::string detail = calls->errmsg(db);
+        calls->close(db);
+        sqlitelibrary::LetGo();
         throw CppSQLite3Exception(result, detail);
     }
+    // The connection holds the library until it is closed.
     m_db = db;
-    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    calls->busy_timeout(m_db, m_busyTimeoutMs);
 }
 
 void CppSQLite3DB::Close()
@@ -259,8 +286,9 @@ void CppSQLite3DB::Close()
     if (m_db) {
         // close_v2 keeps the connection alive for cursors that still hold
         // statements, instead of refusing to close and leaking it.
-        sqlite3_close_v2(m_db);
+        Calls().close_v2(m_db);
         m_db = nullptr;
+        sqlitelibrary::LetGo();
     }
 }
 
@@ -268,7 +296,7 @@ void CppSQLite3DB::SetBusyTimeout(int ms)
 {
     m_busyTimeoutMs = ms;
     if (m_db)
-        sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+        Calls().busy_timeout(m_db, m_busyTimeoutMs);
 }
 
 CppSQLite3Query CppSQLite3DB::Query(const char* sql, const std::vector<std::string>& values)
@@ -277,9 +305,9 @@ CppSQLite3Query CppSQLite3DB::Query(const char* sql, const std::vector<std::stri
         throw CppSQLite3Exception(CPPSQLITE_ERROR, kDatabaseNotOpen);
 
     sqlite3_stmt* statement = nullptr;
-    const int prepared = sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
+    const int prepared = Calls().prepare_v2(m_db, sql, -1, &statement, nullptr);
     if (prepared != SQLITE_OK) {
-        sqlite3_finalize(statement);
+        Calls().finalize(statement);
         throw CppSQLite3Exception(prepared, "");
     }
     // Text holding only blanks or comments prepares to no statement at all.
@@ -290,17 +318,17 @@ CppSQLite3Query CppSQLite3DB::Query(const char* sql, const std::vector<std::stri
         const std::string& value = values[i];
         const int bound = value.size() > static_cast<size_t>(INT_MAX)
                               ? SQLITE_TOOBIG
-                              : sqlite3_bind_text(statement, static_cast<int>(i + 1), value.data(),
+                              : Calls().bind_text(statement, static_cast<int>(i + 1), value.data(),
                                                   static_cast<int>(value.size()), SQLITE_TRANSIENT);
         if (bound != SQLITE_OK) {
-            const std::string detail = bound == SQLITE_TOOBIG ? sqlite3_errstr(bound) : sqlite3_errmsg(m_db);
-            sqlite3_finalize(statement);
+            const std::string detail = bound == SQLITE_TOOBIG ? Calls().errstr(bound) : Calls().errmsg(m_db);
+            Calls().finalize(statement);
             throw CppSQLite3Exception(bound, detail);
         }
     }
 
-    const int stepped = sqlite3_step(statement);
+    const int stepped = Calls().step(statement);
     if (stepped != SQLITE_ROW && stepped != SQLITE_DONE)
-        finalizeAndThrow(m_db, statement, stepped);
+        finalizeAndThrow(m_db, statement, stepped, /*held=*/false);
     return CppSQLite3Query(m_db, statement, stepped == SQLITE_DONE, true);
 }

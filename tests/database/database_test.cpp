@@ -1,4 +1,5 @@
 #include "storage/CppSQLite3.h"
+#include "storage/SqliteLibrary.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -308,6 +310,54 @@ TEST_F(DatabaseCopy, CursorOutlivingItsConnectionStaysUsable)
     q.Advance();
     EXPECT_EQ(q.IntOf("id", -1), 2);
     EXPECT_NO_THROW(q.Release());
+}
+
+#ifndef _WIN32
+bool sqliteMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libsqlite3") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+#endif
+
+// The engine stays loaded while a connection or a cursor of it lives, a
+// cursor that outlived its connection included, and goes with the last of
+// them; failures give back what they took.
+TEST_F(DatabaseCopy, TheEngineIsHeldWhileAConnectionOrACursorLivesAndOnlyThen)
+{
+    EXPECT_EQ(sqlitelibrary::Holds(), 1);
+    CppSQLite3Query q = db.Query(kSelectActions);
+    EXPECT_EQ(sqlitelibrary::Holds(), 2);
+    db.Close();
+    EXPECT_EQ(sqlitelibrary::Holds(), 1);
+    q.Advance();
+    EXPECT_EQ(q.IntOf("id", -1), 2);
+    q.Release();
+    EXPECT_EQ(sqlitelibrary::Holds(), 0);
+#ifndef _WIN32
+    EXPECT_FALSE(sqliteMapped());
+#endif
+
+    CppSQLite3DB missing;
+    EXPECT_THROW(missing.Open(pathIn("missing.db3"), true), CppSQLite3Exception);
+    EXPECT_EQ(sqlitelibrary::Holds(), 0);
+
+    db.Open(actionsPath, true);
+    EXPECT_THROW(db.Query("select * from no_such_table"), CppSQLite3Exception);
+    EXPECT_THROW(db.Query("insert into action (id, aname) values (1, 'taken')"), CppSQLite3Exception);
+    EXPECT_EQ(sqlitelibrary::Holds(), 1);
+    // Loaded afresh, it works as before.
+    db.Close();
+    db.Open(actionsPath, true);
+    EXPECT_EQ(countActions(db), 8);
+#ifndef _WIN32
+    EXPECT_TRUE(sqliteMapped());
+#endif
 }
 
 TEST_F(DatabaseCopy, MissingFileIsCreatedUnlessItMustExist)

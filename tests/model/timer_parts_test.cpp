@@ -5,9 +5,12 @@
 #include "firing/TriggerSet.h"
 #include "firing/TriggerTexts.h"
 
+#include "storage/SqliteLibrary.h"
 #include "support/CoreFixture.h"
 
 #include <QSignalSpy>
+
+#include <cstdio>
 
 namespace {
 
@@ -98,6 +101,24 @@ protected:
         withInstalledActions();
     }
 };
+
+// What is chosen is named as the list last read it: the running timer is
+// asked its state often, and d.db3 is not opened for each answer.
+TEST_F(ArmedActionTest, TheChosenActionIsNamedFromTheLastReadOfTheList)
+{
+    ActionList list(folder_.filePath("d.db3"));
+    std::vector<ActionRow> rows;
+    QString error;
+    ASSERT_TRUE(list.ReadAll(rows, error)) << error.toStdString();
+    ASSERT_GE(rows.size(), 2u);
+    ArmedAction action(list, power_, launcher_, false);
+    ASSERT_EQ(std::remove(folder_.filePath("d.db3").c_str()), 0);
+    EXPECT_EQ(action.NameOf(rows[1].id), rows[1].name);
+    EXPECT_EQ(sqlitelibrary::Holds(), 0);
+    // A row no read has met is looked up, and there is no file to tell.
+    EXPECT_TRUE(action.NameOf(424242).isEmpty());
+    EXPECT_TRUE(action.NameOf(-1).isEmpty());
+}
 
 TEST_F(ArmedActionTest, TheRowTakenIsTheRowCarriedOutOrToldMissing)
 {

@@ -2,6 +2,7 @@
 #include "schedule/SetMonthlyDlg.h"
 #include "schedule/calendar/FPSMiniCalendarCtrl.h"
 #include "storage/CppSQLite3.h"
+#include "storage/SqliteLibrary.h"
 
 #include <QApplication>
 #include <QDate>
@@ -127,6 +128,24 @@ TEST_F(MonthlyPageTest, ClickingADayAddsItAndClickingAgainTakesItOut)
     EXPECT_EQ(RowsOf("11-20-2025"), 0);
     EXPECT_TRUE(page.ChosenDates().empty());
     EXPECT_EQ(RedIn(page, nov20_), 0);
+    EXPECT_TRUE(page.LastProblem().isEmpty());
+}
+
+// The file is open only while the page reads it and while a click changes
+// it: in between, another program may replace it, and the next click
+// writes to the file that is there.
+TEST_F(MonthlyPageTest, TheFileIsOpenOnlyWhileItIsReadOrChanged)
+{
+    CreateDatabase({"11-20-2025"});
+    SetMonthlyDlg page(app_);
+    page.show();
+    EXPECT_EQ(sqlitelibrary::Holds(), 0);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(File("monthly.db3"))));
+    CreateDatabase({});
+    ClickDay(page, Date(2025, 11, 21));
+    EXPECT_EQ(sqlitelibrary::Holds(), 0);
+    EXPECT_EQ(RowsOf("11-21-2025"), 1);
+    EXPECT_EQ(RowCount(), 1);
     EXPECT_TRUE(page.LastProblem().isEmpty());
 }
 

@@ -81,6 +81,25 @@ TEST_F(YearlyPageTest, OpensOnTheStoredDateOrShowsNoneAndAsksForOne)
     }
 }
 
+// The calendar is made by the first press on the picker, set up as ever:
+// weeks from Sunday, and its closing stores the day.
+TEST_F(YearlyPageTest, TheCalendarIsMadeByTheFirstPressOnThePicker)
+{
+    SetYearlyDlg page(app_);
+    page.show();
+    EXPECT_EQ(page.findChild<QCalendarWidget*>(), nullptr);
+    QDateEdit* picker = page.findChild<QDateEdit*>();
+    ASSERT_NE(picker, nullptr);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
+    QCalendarWidget* calendar = page.findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(calendar->window()->isVisible());
+    EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Sunday);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2025, 11, 15));
+    PickDay(picker, QDate(2026, 3, 1));
+    EXPECT_EQ(Stored("Yearly", "date"), "03-01-2026");
+}
+
 TEST_F(YearlyPageTest, WithNoDateTheCalendarOpensOnTodayAndClosingStoresNothing)
 {
     SetYearlyDlg page(app_);
