@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 #include "cli/SingleInstance.h"
 #include "platform/TimeLimits.h"
+#include "support/OtherThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,16 +36,7 @@ namespace {
 using Answer = SingleInstance::Answer;
 using Claim = SingleInstance::Claim;
 
-// Runs work on another thread and serves this thread's events until it is
-// done.
-bool onOtherThread(const std::function<void()>& work)
-{
-    std::unique_ptr<QThread> thread(QThread::create(work));
-    thread->start();
-    const bool done = QTest::qWaitFor([&] { return thread->isFinished(); }, 60000);
-    thread->wait();
-    return done;
-}
+using testing_support::onOtherThread;
 
 // What a later start gets from name.
 Claim handOver(const QString& name, const QStringList& arguments, Answer& answer,

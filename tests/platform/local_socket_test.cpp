@@ -3,6 +3,7 @@
 // an answer too large for the system to take at once, a server whose queue
 // of connections is full, the socket file's rights and its leftovers.
 #include "platform/LocalSocket.h"
+#include "support/OtherThread.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -23,16 +24,7 @@ namespace {
 using platform::LocalServer;
 using platform::LocalSocket;
 
-// Runs work on another thread and serves this thread's events until it is
-// done.
-bool onOtherThread(const std::function<void()>& work)
-{
-    std::unique_ptr<QThread> thread(QThread::create(work));
-    thread->start();
-    const bool done = QTest::qWaitFor([&] { return thread->isFinished(); }, 60000);
-    thread->wait();
-    return done;
-}
+using testing_support::onOtherThread;
 
 class LocalSocketTest : public testing::Test {
 protected:
