@@ -312,37 +312,44 @@ protected:
 
     static QString countdown(int seconds) { return QStringLiteral("0:00:%1").arg(seconds, 2, 10, QLatin1Char('0')); }
 
-    // For a test whose steps must all be taken before a countdown ends or
-    // a moment comes: `round` runs the whole test with the first length
-    // (seconds), in folders of its own. A round that finds the machine
-    // took longer than that sets `outrun` and returns before it checks
-    // anything that depends on it, and the next length is tried; a quiet
-    // machine never needs more than the first. Earlier rounds' power-offs
-    // stay on record: a round counts from its own start.
-    void withLengths(std::initializer_list<int> lengths, const std::function<void(int seconds, bool& outrun)>& round)
+    // One try of a test whose steps must all be taken before a countdown
+    // ends or a moment comes: its length, the power-offs on record when it
+    // began (earlier tries' stay), and its two clocks.
+    struct Round {
+        int seconds;
+        int before;
+        QElapsedTimer sinceLaunch;  // started before the program was
+        QElapsedTimer sinceSeen;    // started once the countdown was seen to run
+        bool outrun = false;
+
+        void seen() { sinceSeen.start(); }
+        // Whether the countdown may have ended by now, so that a request
+        // answered now may have come too late to prove anything; marks
+        // the round as outrun if so.
+        bool mayHaveEnded() { return outrun = sinceLaunch.elapsed() > seconds * 1000 - 200; }
+        // How long until the countdown is over, and half a second more for
+        // its power-off to land were it still running.
+        int pastItsEnd() const
+        {
+            return static_cast<int>(std::max<qint64>(0, seconds * 1000 + 500 - sinceSeen.elapsed()));
+        }
+    };
+
+    // `test` runs the whole test with the first length (seconds), in
+    // folders of its own. A round that finds the machine took longer than
+    // that is outrun and returns before it checks anything that depends on
+    // it, and the next length is tried; a quiet machine never needs more
+    // than the first.
+    void withLengths(std::initializer_list<int> lengths, const std::function<void(Round& round)>& test)
     {
         for (const int seconds : lengths) {
-            bool outrun = false;
-            round(seconds, outrun);
-            if (HasFatalFailure() || !outrun)
+            Round round{seconds, powerOffs(), {}, {}};
+            round.sinceLaunch.start();
+            test(round);
+            if (HasFatalFailure() || !round.outrun)
                 return;
         }
         GTEST_SKIP() << "the machine took longer than even the longest wait allows";
-    }
-
-    // With `sinceLaunch` started just before the program was: whether a
-    // countdown of `seconds` it runs may have ended by now, so that a
-    // request answered now may have come too late to prove anything.
-    static bool mayHaveEnded(const QElapsedTimer& sinceLaunch, int seconds)
-    {
-        return sinceLaunch.elapsed() > seconds * 1000 - 200;
-    }
-    // With `sinceSeen` started once the countdown was seen to run: how long
-    // until a countdown of `seconds` is over, and half a second more for
-    // its power-off to land were it still running.
-    static int pastItsEnd(const QElapsedTimer& sinceSeen, int seconds)
-    {
-        return static_cast<int>(std::max<qint64>(0, seconds * 1000 + 500 - sinceSeen.elapsed()));
     }
 
     // Settings a window started with options will visibly change.
@@ -369,25 +376,21 @@ TEST_F(ProcessWithLogindTest, ACountdownArmedFromTheCommandLinePowersOffOnce)
 
 TEST_F(ProcessWithLogindTest, ASecondStartWithStopEndsTheRunningCountdown)
 {
-    withLengths({1, 5, 30}, [&](int seconds, bool& outrun) {
+    withLengths({1, 5, 30}, [&](Round& round) {
         const Installation copy(Untouched);
         ASSERT_TRUE(copy.made());
-        const int before = powerOffs();
-        QElapsedTimer sinceLaunch;
-        sinceLaunch.start();
-        const auto first = launch(copy, {"--countdown", countdown(seconds), "--action", "poweroff", "--start"});
+        const auto first = launch(copy, {"--countdown", countdown(round.seconds), "--action", "poweroff", "--start"});
         // The choices are stored just before Start is pressed.
         ASSERT_TRUE(waitUntil([&] { return copy.configHas("CurrentAction=0"); }, 30000));
-        QElapsedTimer sinceSeen;
-        sinceSeen.start();
+        round.seen();
 
         const Ended stop = run(copy, {"--stop"});
         ASSERT_TRUE(stop.ended);
         EXPECT_EQ(stop.status, ExitOk) << stop.err.toStdString();
-        if ((outrun = mayHaveEnded(sinceLaunch, seconds)))
+        if (round.mayHaveEnded())
             return;
         // Past the moment the countdown would have ended.
-        EXPECT_FALSE(poweredOff(pastItsEnd(sinceSeen, seconds), before))
+        EXPECT_FALSE(poweredOff(round.pastItsEnd(), round.before))
             << mocks_.logindCalls().join(", ").toStdString();
         EXPECT_EQ(first->state(), QProcess::Running);
     });
@@ -395,13 +398,10 @@ TEST_F(ProcessWithLogindTest, ASecondStartWithStopEndsTheRunningCountdown)
 
 TEST_F(ProcessWithLogindTest, ASecondPlainStartEndsAtOnceAndTheCountdownGoesOn)
 {
-    withLengths({1, 5, 30}, [&](int seconds, bool& outrun) {
+    withLengths({1, 5, 30}, [&](Round& round) {
         const Installation copy(Untouched);
         ASSERT_TRUE(copy.made());
-        const int before = powerOffs();
-        QElapsedTimer sinceLaunch;
-        sinceLaunch.start();
-        const auto first = launch(copy, {"--countdown", countdown(seconds), "--action", "poweroff", "--start"});
+        const auto first = launch(copy, {"--countdown", countdown(round.seconds), "--action", "poweroff", "--start"});
         // Answering, it has stored all it was started with.
         ASSERT_TRUE(waitUntil([&] { return run(copy, {"--status"}).status == ExitOk; }, 30000));
 
@@ -413,13 +413,13 @@ TEST_F(ProcessWithLogindTest, ASecondPlainStartEndsAtOnceAndTheCountdownGoesOn)
         const Ended plain = run(copy, {});
         ASSERT_TRUE(plain.ended);
         EXPECT_EQ(plain.status, ExitOk) << plain.err.toStdString();
-        if ((outrun = mayHaveEnded(sinceLaunch, seconds)))
+        if (round.mayHaveEnded())
             return;
 
         // The power-off goes to logind away from the window's thread: it may
         // land a moment after the countdown's end.
-        EXPECT_TRUE(poweredOff(30000, before)) << mocks_.logindCalls().join(", ").toStdString();
-        EXPECT_EQ(powerOffs(), before + 1);
+        EXPECT_TRUE(poweredOff(30000, round.before)) << mocks_.logindCalls().join(", ").toStdString();
+        EXPECT_EQ(powerOffs(), round.before + 1);
         EXPECT_EQ(first->state(), QProcess::Running);
     });
 }
@@ -586,16 +586,12 @@ TEST_F(ProcessTest, TwoStartsAtTheSameMomentMakeOneInstance)
 
 TEST_F(ProcessWithLogindTest, StopFromAShellWithAnotherHomeAndRuntimeFolderStopsTheRunningCountdown)
 {
-    withLengths({1, 5, 30}, [&](int seconds, bool& outrun) {
+    withLengths({1, 5, 30}, [&](Round& round) {
         const Installation copy(Untouched);
         ASSERT_TRUE(copy.made());
-        const int before = powerOffs();
-        QElapsedTimer sinceLaunch;
-        sinceLaunch.start();
-        const auto first = launch(copy, {"--countdown", countdown(seconds), "--action", "poweroff", "--start"});
+        const auto first = launch(copy, {"--countdown", countdown(round.seconds), "--action", "poweroff", "--start"});
         ASSERT_TRUE(waitUntil([&] { return copy.configHas("CurrentAction=0"); }, 30000));
-        QElapsedTimer sinceSeen;
-        sinceSeen.start();
+        round.seen();
 
         QTemporaryDir otherRuntime;
         ASSERT_TRUE(otherRuntime.isValid());
@@ -608,13 +604,13 @@ TEST_F(ProcessWithLogindTest, StopFromAShellWithAnotherHomeAndRuntimeFolderStops
         const Ended stop = run(copy, {"--stop"}, cronShell);
         ASSERT_TRUE(stop.ended) << "a second instance was started";
         EXPECT_EQ(stop.status, ExitOk) << stop.err.toStdString();
-        if ((outrun = mayHaveEnded(sinceLaunch, seconds)))
+        if (round.mayHaveEnded())
             return;
         EXPECT_TRUE(status.out.startsWith(QStringLiteral("倒计时 / countdown: 关机 "))) << status.out.toStdString();
         EXPECT_EQ(status.out.count(QLatin1Char('\n')), 1);
         const Ended stopped = run(copy, {"--status"}, cronShell);
         EXPECT_TRUE(stopped.out.startsWith(QStringLiteral("已停止 / stopped"))) << stopped.out.toStdString();
-        EXPECT_FALSE(poweredOff(pastItsEnd(sinceSeen, seconds), before))
+        EXPECT_FALSE(poweredOff(round.pastItsEnd(), round.before))
             << mocks_.logindCalls().join(", ").toStdString();
         EXPECT_EQ(first->state(), QProcess::Running);
     });
@@ -723,15 +719,14 @@ TEST_F(ProcessTest, AnInstanceOutlivesItsTerminalAndEndsCleanlyOnItsKeys)
 // once.
 TEST_F(ProcessWithLogindTest, AnArmedScheduleSurvivesTheEndOfTheSessionAndFiresAfterTheLogin)
 {
-    // The moment lies `seconds` ahead: far enough for two starts and the
+    // The moment lies the round's seconds ahead: far enough for two starts and the
     // session's end between them, near enough for a test.
-    withLengths({2, 10, 40}, [&](int seconds, bool& outrun) {
+    withLengths({2, 10, 40}, [&](Round& round) {
         const Installation copy("[Global]\nCurrentAction=5\nTABSel=0\nWarnSeconds=0\n[Daily]\nType=EveryDay\n");
         ASSERT_TRUE(copy.made());
         ASSERT_EQ(run(copy, {"--run-at-login", "on"}).status, ExitOk);
-        const int before = powerOffs();
 
-        const QDateTime moment = QDateTime::currentDateTime().addSecs(seconds);
+        const QDateTime moment = QDateTime::currentDateTime().addSecs(round.seconds);
         const QString at = moment.time().toString(QStringLiteral("HH:mm:ss"));
         auto first = launch(copy, {"--at", at, "--action", "poweroff", "--start"});
         ASSERT_TRUE(waitUntil([&] { return copy.configHas("Armed=1"); }, 30000));
@@ -769,12 +764,12 @@ TEST_F(ProcessWithLogindTest, AnArmedScheduleSurvivesTheEndOfTheSessionAndFiresA
         const QDateTime second(moment.date(),
                                QTime(moment.time().hour(), moment.time().minute(), moment.time().second()));
         // Logged in again too late to see it come: a moment further ahead.
-        if ((outrun = QDateTime::currentDateTime() > second.addMSecs(-200)))
+        if ((round.outrun = QDateTime::currentDateTime() > second.addMSecs(-200)))
             return;
         EXPECT_TRUE(status.out.contains(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
             << status.out.toStdString();
 
-        EXPECT_TRUE(poweredOff(60000, before)) << mocks_.logindCalls().join(", ").toStdString();
+        EXPECT_TRUE(poweredOff(60000, round.before)) << mocks_.logindCalls().join(", ").toStdString();
         EXPECT_GE(QDateTime::currentDateTime(), second)
             << "fired before its moment: " << QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString()
             << " < " << second.toString(Qt::ISODateWithMs).toStdString();
@@ -782,7 +777,7 @@ TEST_F(ProcessWithLogindTest, AnArmedScheduleSurvivesTheEndOfTheSessionAndFiresA
         // to land: nothing more.
         const QDateTime past = second.addMSecs(1200);
         waitUntil([&] { return QDateTime::currentDateTime() > past; }, 3000);
-        EXPECT_EQ(powerOffs(), before + 1);
+        EXPECT_EQ(powerOffs(), round.before + 1);
         EXPECT_EQ(login->state(), QProcess::Running);
 
         const Ended off = run(copy, {"--run-at-login", "off"});
@@ -954,22 +949,18 @@ protected:
 
 TEST_F(OneChangeProcessTest, ATriggerHandedToARunningCountdownIsArmedAndTheCountdownIsGone)
 {
-    withLengths({1, 5, 30}, [&](int seconds, bool& outrun) {
+    withLengths({1, 5, 30}, [&](Round& round) {
         const Installation copy(Quiet);
         ASSERT_TRUE(copy.made());
-        const int before = powerOffs();
-        QElapsedTimer sinceLaunch;
-        sinceLaunch.start();
-        const auto vesper = launch(copy, {"--countdown", countdown(seconds), "--action", "poweroff", "--start"});
+        const auto vesper = launch(copy, {"--countdown", countdown(round.seconds), "--action", "poweroff", "--start"});
         ASSERT_TRUE(waitUntil([&] { return !statusMoment(copy).isEmpty(); }, 30000));
-        QElapsedTimer sinceSeen;
-        sinceSeen.start();
+        round.seen();
         const auto render = child(QStringLiteral("sleep"), {QStringLiteral("300")});
         const QString pid = QString::number(render->processId());
 
         const Ended handed = run(copy, {"--after-exit", pid, "--start"});
         ASSERT_EQ(handed.status, ExitOk) << handed.err.toStdString();
-        if ((outrun = mayHaveEnded(sinceLaunch, seconds)))
+        if (round.mayHaveEnded())
             return;
         EXPECT_TRUE(run(copy, {"--status"}).out.startsWith(QStringLiteral("等待 / waiting")));
 
@@ -980,12 +971,12 @@ TEST_F(OneChangeProcessTest, ATriggerHandedToARunningCountdownIsArmedAndTheCount
         EXPECT_EQ(copy.config(), config);
 
         // Past the countdown's old end: nothing, while the program runs.
-        EXPECT_FALSE(poweredOff(pastItsEnd(sinceSeen, seconds), before)) << mocks_.logindCalls().join(", ").toStdString();
+        EXPECT_FALSE(poweredOff(round.pastItsEnd(), round.before)) << mocks_.logindCalls().join(", ").toStdString();
         const Ended status = run(copy, {"--status"});
         EXPECT_TRUE(status.out.startsWith(QStringLiteral("等待 / waiting"))) << status.out.toStdString();
         render->kill();
-        EXPECT_TRUE(poweredOff(30000, before)) << mocks_.logindCalls().join(", ").toStdString();
-        EXPECT_EQ(powerOffs(), before + 1);
+        EXPECT_TRUE(poweredOff(30000, round.before)) << mocks_.logindCalls().join(", ").toStdString();
+        EXPECT_EQ(powerOffs(), round.before + 1);
     });
 }
 
@@ -1012,14 +1003,11 @@ TEST_F(OneChangeProcessTest, ForceHandedToARunningCountdownKeepsItsMoment)
 // request is refused, nothing is stored, and the countdown stays as it was.
 TEST_F(OneChangeProcessTest, ARequestThatCannotBeStoredLeavesTheTimerAsItWas)
 {
-    withLengths({2, 8, 30}, [&](int seconds, bool& outrun) {
+    withLengths({2, 8, 30}, [&](Round& round) {
         const Installation copy(Quiet);
         ASSERT_TRUE(copy.made());
-        const int before = powerOffs();
         const int reboots = mocks_.logindCalls().filter(QRegularExpression("^Reboot\\(")).size();
-        QElapsedTimer sinceLaunch;
-        sinceLaunch.start();
-        const auto vesper = launch(copy, {"--countdown", countdown(seconds), "--action", "poweroff", "--start"});
+        const auto vesper = launch(copy, {"--countdown", countdown(round.seconds), "--action", "poweroff", "--start"});
         ASSERT_TRUE(waitUntil([&] { return !statusMoment(copy).isEmpty(); }, 30000));
         const QString moment = statusMoment(copy);
         const QByteArray config = copy.config();
@@ -1040,14 +1028,14 @@ TEST_F(OneChangeProcessTest, ARequestThatCannotBeStoredLeavesTheTimerAsItWas)
         holder->kill();
         holder->waitForFinished(5000);
         const QString after = statusMoment(copy);
-        if ((outrun = mayHaveEnded(sinceLaunch, seconds)))
+        if (round.mayHaveEnded())
             return;
 
         EXPECT_EQ(refused.status, ExitFailed) << refused.err.toStdString();
         EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << refused.err.toStdString();
         EXPECT_EQ(copy.config(), config);
         EXPECT_EQ(after, moment);
-        EXPECT_TRUE(poweredOff(30000, before)) << mocks_.logindCalls().join(", ").toStdString();
+        EXPECT_TRUE(poweredOff(30000, round.before)) << mocks_.logindCalls().join(", ").toStdString();
         EXPECT_EQ(mocks_.logindCalls().filter(QRegularExpression("^Reboot\\(")).size(), reboots);
     });
 }
